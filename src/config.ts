@@ -1,0 +1,17 @@
+// Build settings of the interface. Vite replaces the import.meta.env values at
+// build time; the defaults match the local notes service started by ./run.
+
+/** True in the desktop build, false in the web build. */
+export const IS_DESKTOP: boolean = import.meta.env.VITE_IS_DESKTOP === "true";
+
+/** Scheme and host of the notes service; relative "/api/" calls go there. */
+export const API_ORIGIN: string = import.meta.env.VITE_API_ORIGIN ?? "http://127.0.0.1:8787";
+
+/** Host name of the sign-in front end; requests to it go through the host's cookie proxy. */
+export const AUTH_HOST: string = import.meta.env.VITE_AUTH_HOST ?? "auth.localhost";
+
+/** Public key naming the sign-in instance. */
+export const AUTH_PUBLISHABLE_KEY: string = import.meta.env.VITE_AUTH_PUBLISHABLE_KEY ?? "pk_local_tindral";
+
+/** Host (and path prefix) under which uploaded files are public, without the trailing "/". */
+export const BLOB_PUBLIC_HOST: string = import.meta.env.VITE_BLOB_PUBLIC_HOST ?? "127.0.0.1:8787/blob";
