@@ -1,0 +1,130 @@
+// Vault records and the pure rules that turn notes into records and back, and
+// that fold a push answer into a record the user may have edited meanwhile.
+
+import type { ApiNote, ConflictServerSnapshot, Note } from "./note";
+import { isQueuedRow } from "./outbox";
+
+/** A note as the vault keeps it: the server row plus the sync bookkeeping. */
+export interface VaultNote extends Omit<ApiNote, "conflictServer"> {
+  /** The server `updatedAt` this record last agreed with; null = never pushed. */
+  baseUpdatedAt: string | null;
+  /** Local changes the server has not confirmed. */
+  dirty: boolean;
+  /** The server's diverging copy while both sides changed; null when clean. */
+  conflictServer: ApiNote | null;
+}
+
+/** A note with `trashed` optional, as editors and imports hand it over. */
+export type NoteInput = Note & { trashed?: boolean };
+
+/** The fields a push sent. */
+export interface PushedFields {
+  title: string;
+  content: string;
+  category: string;
+}
+
+/** A local edit: dirty, carrying the previous record's base and conflict copy. */
+export function asDirtyLocal(note: NoteInput, previous?: VaultNote | null): VaultNote {
+  return {
+    ...note,
+    trashed: note.trashed ?? false,
+    baseUpdatedAt: previous?.baseUpdatedAt ?? null,
+    conflictServer: previous?.conflictServer ?? null,
+    dirty: true,
+  };
+}
+
+/** A record that agrees with the server at the note's own stamp. */
+export function asSynced(note: NoteInput): VaultNote {
+  return {
+    ...note,
+    trashed: note.trashed ?? false,
+    baseUpdatedAt: note.updatedAt,
+    dirty: false,
+    conflictServer: null,
+  };
+}
+
+export function vaultToApiNote(record: VaultNote): ApiNote {
+  const { baseUpdatedAt: _base, dirty: _dirty, conflictServer: _conflict, ...note } = record;
+  return note;
+}
+
+function toSnapshot(server: ApiNote): ConflictServerSnapshot {
+  return {
+    id: server.id,
+    title: server.title,
+    content: server.content,
+    category: server.category,
+    updatedAt: server.updatedAt,
+    author: server.author,
+    createdAt: server.createdAt,
+  };
+}
+
+/** The note the interface shows, with the conflict copy reduced to a snapshot. */
+export function vaultToUiNote(record: VaultNote): ApiNote {
+  return {
+    ...vaultToApiNote(record),
+    conflictServer: record.conflictServer ? toSnapshot(record.conflictServer) : null,
+  };
+}
+
+type Comparable = Pick<ApiNote, "title" | "content" | "category" | "trashed" | "thumbnailUrl">;
+
+/** Same text, category, trash state and cover; a missing cover equals null. */
+export function contentEqual(a: Comparable, b: Comparable): boolean {
+  return (
+    a.title === b.title &&
+    a.content === b.content &&
+    a.category === b.category &&
+    a.trashed === b.trashed &&
+    (a.thumbnailUrl ?? null) === (b.thumbnailUrl ?? null)
+  );
+}
+
+const PUBLISH_FIELDS = ["publishedSlug", "publishedCollection", "publishedMetadata", "isPublished"] as const;
+
+/**
+ * Folds the answer of a successful create or update into the record re-read
+ * after the request returned. Answers can arrive out of order and the user
+ * may have typed meanwhile, so only a record still holding exactly the pushed
+ * text becomes clean; a newer text stays dirty and the base never moves back.
+ *
+ * An answer the outbox made up for a queued write proves nothing about the
+ * server: the record stays dirty with its base and conflict copy as they are,
+ * so a pull before the replay lands cannot replace the local text with the
+ * server's older copy, and the next push sends it again.
+ */
+export function applyPushResponse(
+  current: VaultNote,
+  pushed: PushedFields,
+  row: Partial<ApiNote>,
+): VaultNote {
+  if (isQueuedRow(row)) return { ...current, dirty: true };
+
+  const stamp = row.updatedAt;
+  const newer = !!stamp && (!current.baseUpdatedAt || stamp > current.baseUpdatedAt);
+  const nextBase = newer ? stamp : current.baseUpdatedAt;
+  // A late answer older than the base cannot confirm the text: a later push
+  // (of other text) already reached the server.
+  const stale = !!stamp && !newer && stamp !== current.baseUpdatedAt;
+  const sameContent =
+    !stale &&
+    current.title === pushed.title &&
+    current.content === pushed.content &&
+    current.category === pushed.category;
+
+  if (!sameContent) return { ...current, baseUpdatedAt: nextBase, conflictServer: null };
+
+  const confirmed: VaultNote = {
+    ...current,
+    updatedAt: stamp ?? current.updatedAt,
+    createdAt: row.createdAt ?? current.createdAt,
+  };
+  for (const field of PUBLISH_FIELDS) {
+    if (row[field] !== undefined) Object.assign(confirmed, { [field]: row[field] });
+  }
+  return asSynced(confirmed);
+}
