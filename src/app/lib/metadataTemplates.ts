@@ -1,0 +1,60 @@
+// The metadata each publishing collection expects, with empty defaults; the
+// publish panel and the post import show them for copying.
+
+type Template = Readonly<Record<string, unknown>>;
+
+export const metadataTemplates: Readonly<Record<string, Template>> = {
+  blog: {},
+  books: {
+    author: "",
+    status: "finished",
+    rating: 0,
+    finishedAt: "",
+    spineColor: "#222222",
+    textColor: "#ffffff",
+    cover: "",
+    review: "",
+    favoriteQuote: "",
+    whyItMatters: "",
+  },
+  films: {
+    year: 0,
+    director: "",
+    rating: 0,
+    watchedAt: "",
+    poster: "",
+    review: "",
+    favoriteMoment: "",
+    recommendedFor: "",
+    lists: [],
+  },
+  archive: { type: "", date: "", source: "", tags: [] },
+  photos: { caption: "", aspect: "3/2", takenAt: "", location: "" },
+  ideas: {
+    tagline: "",
+    period: "",
+    role: "",
+    tags: [],
+    hero: "",
+    external: "",
+    order: 0,
+    idea: "",
+    problem: "",
+    solution: "",
+    whyUnique: "",
+    photos: [],
+  },
+  work: {
+    company: "",
+    role: "",
+    period: "",
+    summary: "",
+    website: "",
+    order: 0,
+    hero: "",
+    logo: "",
+    photos: [],
+    projects: [],
+    testimonial: {},
+  },
+};
