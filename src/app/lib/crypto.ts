@@ -30,14 +30,20 @@ export interface KeyMaterial {
   record: KeyRecord;
 }
 
+function webCrypto(): Crypto {
+  const c = globalThis.crypto;
+  if (!c?.subtle || typeof c.getRandomValues !== "function") {
+    throw new Error("Web Crypto API is unavailable in this environment");
+  }
+  return c;
+}
+
 function subtle(): SubtleCrypto {
-  const s = globalThis.crypto?.subtle;
-  if (!s) throw new Error("Web Crypto API is unavailable in this environment");
-  return s;
+  return webCrypto().subtle;
 }
 
 function randomBytes(length: number): Uint8Array<ArrayBuffer> {
-  return globalThis.crypto.getRandomValues(new Uint8Array(length));
+  return webCrypto().getRandomValues(new Uint8Array(length));
 }
 
 export function bytesToBase64(bytes: Uint8Array): string {
