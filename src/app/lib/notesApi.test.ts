@@ -75,7 +75,7 @@ describe("authFetch", () => {
 
   it("rejects without a status when the transport fails", async () => {
     const f = fakeFetch(() => new TypeError("fetch failed"));
-    const error = await authFetch(token, "/api/x", {}, { fetchImpl: f.impl }).catch((e) => e);
+    const error = (await authFetch(token, "/api/x", {}, { fetchImpl: f.impl }).catch((e: BackendError) => e)) as BackendError;
     expect(error.status).toBeUndefined();
     expect(isTransient(error)).toBe(true);
   });
@@ -137,7 +137,7 @@ describe("non-JSON answers", () => {
     storage.setItem(LOCAL_NOTES_KEY, JSON.stringify([row("local-1")]));
     const api = createNotesApi(token, { fetchImpl: fakeFetch(() => html(200)).impl, fallback: false, storage });
     for (const call of [() => api.list(), () => api.create({ id: "n" }), () => api.update("n", {}), () => api.remove("n")]) {
-      const error = await call().catch((e) => e);
+      const error = await (call() as Promise<unknown>).catch((e: BackendError) => e) as BackendError;
       expect(error.message).toBe(HTML_RESPONSE_NO_BACKEND);
       expect(isTransient(error)).toBe(true);
     }

@@ -53,7 +53,7 @@ describe("isTransient", () => {
 });
 
 describe("queue", () => {
-  it.each<[string, (o: ReturnType<typeof createOutbox>) => void, unknown[]]>([
+  it.each<[string, (o: ReturnType<typeof createOutbox>) => void, unknown[] | null]>([
     ["upsert then remove leaves the remove", (o) => (o.enqueueUpsert("a", { title: "x" }), o.enqueueRemove("a")), [{ kind: "remove", id: "a" }]],
     ["remove then upsert leaves the remove", (o) => (o.enqueueRemove("a"), o.enqueueUpsert("a", { title: "x" })), [{ kind: "remove", id: "a" }]],
     [

@@ -15,28 +15,35 @@ export interface NoteCryptoHandle {
 /** Placeholder scope while the signed-in user is not known yet. */
 const ANON = "anon";
 
+interface Current {
+  keysApi: KeysApi;
+  userKey: string;
+  manager: KeyManager;
+  status: CryptoStatus;
+  dek: CryptoKey | null;
+}
+
 export function useNoteCrypto(keysApi: KeysApi, userKey: string): NoteCryptoHandle {
-  const [manager, setManager] = useState<KeyManager | null>(null);
-  const [state, setState] = useState({ status: "loading" as CryptoStatus, dek: null as CryptoKey | null });
+  const [current, setCurrent] = useState<Current | null>(null);
 
   useEffect(() => {
-    setState({ status: "loading", dek: null });
-    setManager(null);
     // No key work before the user is known: a record made now would be
     // wrapped under the placeholder instead of the user id.
     if (!userKey || userKey === ANON) return;
-    const m = createKeyManager({ keysApi, userKey });
-    const unsubscribe = m.subscribe(({ status, dek }) => setState({ status, dek }));
-    setManager(m);
-    void m.start();
+    const manager = createKeyManager({ keysApi, userKey });
+    const unsubscribe = manager.subscribe(({ status, dek }) => setCurrent({ keysApi, userKey, manager, status, dek }));
+    void manager.start();
     return () => {
       unsubscribe();
-      m.dispose();
+      manager.dispose();
     };
   }, [keysApi, userKey]);
 
+  // Until the manager of these inputs reports, nothing of the previous user's key shows.
+  const mine = current && current.keysApi === keysApi && current.userKey === userKey ? current : null;
+  const manager = mine?.manager ?? null;
   const unlock = useCallback((passphrase: string) => manager?.unlock(passphrase) ?? Promise.resolve(false), [manager]);
   const reset = useCallback(() => manager?.reset() ?? Promise.resolve(), [manager]);
 
-  return { ...state, unlock, reset };
+  return { status: mine?.status ?? "loading", dek: mine?.dek ?? null, unlock, reset };
 }
