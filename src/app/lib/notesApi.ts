@@ -234,6 +234,7 @@ export function createNotesApi(getToken: TokenSource, options: NotesApiOptions =
     },
 
     async create(data) {
+      const startedAt = Date.now();
       let row: ApiNote;
       try {
         row = await orLocal(
@@ -248,14 +249,15 @@ export function createNotesApi(getToken: TokenSource, options: NotesApiOptions =
         throw error;
       }
       recordPushedStamp(row?.id || data.id, row?.updatedAt);
-      if (outbox && data.id) outbox.clear(data.id);
+      if (outbox && data.id) outbox.clear(data.id, data, startedAt);
       return row;
     },
 
     async update(id, body) {
+      const startedAt = Date.now();
       try {
         const row = await patch(id, body);
-        outbox?.clear(id);
+        outbox?.clear(id, body, startedAt);
         return row;
       } catch (error) {
         if (outbox && isTransient(error)) {

@@ -217,6 +217,40 @@ describe("notes client with an outbox", () => {
     expect([rejected.queue(), offline.queue()]).toEqual([[], []]);
   });
 
+  it("a live save settles only the queued fields it carried", async () => {
+    let online = false;
+    const { api, queue } = setup((_, id) => (online ? json(200, { id, updatedAt: "2026-05-02T00:00:00.000Z" }) : new TypeError("down")));
+    await api.update("n1", { trashed: true }); // trashed while offline
+    await api.update("n1", { title: "old", content: "old" });
+    online = true;
+    await api.update("n1", { title: "new", content: "new", category: "Drafts" });
+    expect(queue()).toMatchObject([{ kind: "upsert", id: "n1", body: { trashed: true } }]);
+    expect(Object.keys(queue()[0].body)).toEqual(["trashed"]);
+  });
+
+  it("keeps an edit queued while a slower live save of the same note was on its way", async () => {
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    let calls = 0;
+    const scope = "user-slow";
+    const impl = (async (url: string) => {
+      if (++calls === 1) {
+        await gate;
+        return new Response(JSON.stringify({ id: "n1", updatedAt: "2026-05-03T00:00:00.000Z" }), {
+          headers: { "Content-Type": "application/json" },
+        });
+      }
+      throw new TypeError(`down: ${url}`);
+    }) as typeof fetch;
+    const api = createNotesApi(async () => "tok", { fetchImpl: impl, fallback: false, outboxScope: scope });
+    const slow = api.update("n1", { title: "first" });
+    await new Promise((r) => setTimeout(r, 5));
+    await api.update("n1", { title: "second" }); // fails and is queued while the first is in flight
+    release();
+    await slow;
+    expect(JSON.parse(localStorage.getItem(OUTBOX_KEY_PREFIX + scope)!)).toMatchObject([{ id: "n1", body: { title: "second" } }]);
+  });
+
   it("a live success after an offline edit drops the queued operation; a replay records its stamp", async () => {
     let online = false;
     const { api, queue } = setup((_, id) =>

@@ -26,8 +26,14 @@ export interface OutboxSender {
 export interface Outbox {
   enqueueUpsert(id: string, body: object): void;
   enqueueRemove(id: string): void;
-  /** Drops the id's operation: a live write succeeded with the latest state. */
-  clear(id: string): void;
+  /**
+   * A live write of the id succeeded. Without `sent`, drops the id's operation.
+   * With the body that was sent and the time the write started, only settles
+   * what that write superseded: the queued fields it carried, and only when
+   * they were queued before it started. A queued field it did not carry (a
+   * trash made offline, say) or a newer queued edit still gets replayed.
+   */
+  clear(id: string, sent?: object, startedAt?: number): void;
   flush(): Promise<void>;
   /** Installs the replay triggers and replays what a previous run left. */
   start(): void;
@@ -103,8 +109,10 @@ export function createOutbox(
     }
   }
 
+  const others = (queue: OutboxOp[], id: string) => queue.filter((o) => o.id !== id);
+
   function store(op: OutboxOp): void {
-    write([...read().filter((o) => o.id !== op.id), op]);
+    write([...others(read(), op.id), op]);
     if (!noticeShown) {
       noticeShown = true;
       toast.info("You're offline — changes are kept on this device", {
@@ -145,9 +153,14 @@ export function createOutbox(
     enqueueRemove(id) {
       store({ kind: "remove", id, ts: Date.now() });
     },
-    clear(id) {
+    clear(id, sent, startedAt = Infinity) {
       const queue = read();
-      if (queue.some((o) => o.id === id)) write(queue.filter((o) => o.id !== id));
+      const op = queue.find((o) => o.id === id);
+      if (!op || op.ts > startedAt) return;
+      const rest = others(queue, id);
+      if (!sent || op.kind === "remove") return write(rest);
+      const remaining = Object.fromEntries(Object.entries(op.body).filter(([k]) => !(k in sent)));
+      write(Object.keys(remaining).length ? [...rest, { ...op, body: remaining }] : rest);
     },
     flush,
     start() {
