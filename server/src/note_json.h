@@ -1,0 +1,29 @@
+// The JSON form of note rows, and the checks on note writes sent by clients.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "note.h"
+#include "result.h"
+
+namespace tindral {
+
+nlohmann::json note_to_json(const NoteRow& row);
+
+// Ids clients choose: 1 to 128 characters from letters, digits, ".", "_" and "-".
+bool is_valid_note_id(std::string_view id);
+
+struct NoteWrite {
+  std::optional<std::string> id;  // the body's `id`, when it names one
+  NotePatch patch;
+};
+
+// Checks a create or update body: an object of known note fields with the right types.
+// `updatedAt` is accepted and ignored (the service stamps every write), and so is
+// `conflictServer`, which is a device's own conflict state and is never kept.
+ApiResult<NoteWrite> parse_note_write(const nlohmann::json& body);
+
+}  // namespace tindral

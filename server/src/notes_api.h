@@ -1,0 +1,39 @@
+// The notes and key-record endpoints: /api/notes, /api/notes/{id}, /api/keys.
+#pragma once
+
+#include <string_view>
+
+#include "clock.h"
+#include "reply.h"
+#include "store.h"
+
+namespace tindral {
+
+class NotesApi {
+ public:
+  NotesApi(Store& store, const Clock& clock);
+
+  // Every row of the caller, trashed ones included.
+  Reply list(const Caller& caller);
+  // Takes the body's `id` when it has one; a create repeated for an id the caller already owns
+  // updates that row, so a retried create whose answer was lost does not fail.
+  Reply create(const Caller& caller, std::string_view body);
+  // Upsert: an id the caller does not have yet is created.
+  Reply update(const Caller& caller, std::string_view id, std::string_view body);
+  // 204, or 404 when the caller has no note with that id.
+  Reply remove(const Caller& caller, std::string_view id);
+
+  // 404 until a record is stored.
+  Reply get_key_record(const Caller& caller);
+  // Stores the record exactly as sent, after checking its shape.
+  Reply put_key_record(const Caller& caller, std::string_view body);
+
+ private:
+  Reply write(const Caller& caller, std::string_view id, const NotePatch& patch,
+              std::string_view default_title);
+
+  Store& store_;
+  const Clock& clock_;
+};
+
+}  // namespace tindral

@@ -1,0 +1,79 @@
+// The storage seam: everything the service keeps goes through this interface, so another
+// database can stand in for SQLite. Implementations are safe to call from several threads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "note.h"
+#include "result.h"
+
+namespace tindral {
+
+struct User {
+  std::string id;
+  std::string email;  // stored lower-cased
+  std::string fullName;
+  std::string passwordHash;
+};
+
+struct FeedbackEntry {
+  std::string identifier;
+  std::string userId;
+  std::string type;
+  std::string payload;  // the JSON body as received
+  std::string createdAt;
+};
+
+enum class StoreError {
+  kEmailTaken,  // create_user: another account has the e-mail
+  kIdTaken,     // upsert_note: the id belongs to another user
+};
+
+// Values a note gets when a write creates it and the write does not name them.
+struct NoteDefaults {
+  std::string title;
+  std::string category;
+  std::string author;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  virtual Result<User, StoreError> create_user(const User& user) = 0;
+  virtual std::optional<User> find_user(std::string_view id) = 0;
+  virtual std::optional<User> find_user_by_email(std::string_view email) = 0;
+
+  // Sessions and sign-in tickets are looked up by the digest of their secret.
+  virtual void create_session(std::string_view digest, std::string_view user_id,
+                              int64_t expires_ms) = 0;
+  virtual std::optional<std::string> session_user(std::string_view digest, int64_t now_ms) = 0;
+  virtual void delete_session(std::string_view digest) = 0;
+  virtual void create_ticket(std::string_view digest, std::string_view user_id,
+                             int64_t expires_ms) = 0;
+  // Marks an unexpired, unused ticket used and answers its user; at most once per ticket.
+  virtual std::optional<std::string> redeem_ticket(std::string_view digest, int64_t now_ms) = 0;
+
+  // Every row of the user, trashed ones included, newest first.
+  virtual std::vector<NoteRow> list_notes(std::string_view user_id) = 0;
+  // Creates the row when the id is new, else applies the patch to the user's row. The row's
+  // `updatedAt` becomes `now_ms`, or one millisecond after its previous stamp when that is
+  // not earlier, so every write gets a later stamp than the one before.
+  virtual Result<NoteRow, StoreError> upsert_note(std::string_view user_id, std::string_view id,
+                                                  const NotePatch& patch,
+                                                  const NoteDefaults& defaults, int64_t now_ms) = 0;
+  // False when the user has no note with that id.
+  virtual bool delete_note(std::string_view user_id, std::string_view id) = 0;
+
+  virtual std::optional<std::string> key_record(std::string_view user_id) = 0;
+  virtual void put_key_record(std::string_view user_id, std::string_view record_json) = 0;
+
+  virtual void add_feedback(const FeedbackEntry& entry) = 0;
+  virtual std::optional<FeedbackEntry> find_feedback(std::string_view identifier) = 0;
+};
+
+}  // namespace tindral
