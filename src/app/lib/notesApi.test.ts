@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { KeyRecord } from "./crypto";
 import type { ApiNote } from "./note";
 import {
@@ -142,6 +142,28 @@ describe("non-JSON answers", () => {
       expect(isTransient(error)).toBe(true);
     }
     expect(JSON.parse(storage.getItem(LOCAL_NOTES_KEY)!)).toEqual([row("local-1")]);
+  });
+});
+
+describe("whether the local stores stand in by default", () => {
+  afterEach(() => {
+    vi.unstubAllEnvs();
+    vi.resetModules();
+  });
+
+  it.each([
+    ["no API origin is configured", "", true],
+    ["an API origin is configured", "https://api.example.com", false],
+  ])("when %s: %s", async (_, origin, standsIn) => {
+    vi.stubEnv("VITE_API_ORIGIN", origin);
+    vi.resetModules();
+    const fresh = await import("./notesApi");
+    expect(fresh.FALLBACK_BY_DEFAULT).toBe(standsIn);
+    const storage = memoryStorage();
+    storage.setItem(LOCAL_KEY_RECORD_KEY, JSON.stringify(record));
+    const keys = fresh.createKeysApi(token, { fetchImpl: fakeFetch(() => html(200)).impl, storage });
+    if (standsIn) expect(await keys.get()).toEqual(record);
+    else await expect(keys.get()).rejects.toThrow(HTML_RESPONSE_NO_BACKEND);
   });
 });
 
