@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace tindral {
+
+// Resolves an absolute path as the kernel would follow it: "." and ".." folded and every
+// symbolic link among the existing components followed (dangling ones too). Components past
+// the deepest existing folder are appended as written.
+Result<std::filesystem::path> resolve_path(const std::filesystem::path& path);
+
+// The part of the file system the interface may touch: everything below the home folder.
+class PathScope {
+ public:
+  explicit PathScope(const std::filesystem::path& home);
+
+  // The resolved path when it lies strictly inside home; otherwise "path not allowed: <path>".
+  Result<std::filesystem::path> check(std::string_view path) const;
+
+  // Like check, but a symbolic link in the last place is kept rather than followed: the path
+  // names the entry itself (what removing it should remove).
+  Result<std::filesystem::path> check_entry(std::string_view path) const;
+
+  const std::filesystem::path& home() const { return home_; }
+
+ private:
+  std::filesystem::path home_;
+};
+
+}  // namespace tindral

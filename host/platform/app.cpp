@@ -1,0 +1,158 @@
+#include "platform/app.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app_config.h"
+#include "core/asset_server.h"
+#include "core/host.h"
+#include "platform/automation.h"
+#include "platform/gtk_shell.h"
+#include "platform/single_instance.h"
+#include "platform/web_context.h"
+
+namespace tindral {
+
+AssetTable app_assets();
+
+namespace {
+
+constexpr const char* kAutomationFlag = "--automation";
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "tindral: %s\n", message.c_str());
+  std::exit(1);
+}
+
+bool env_flag(const char* name) {
+  const char* value = g_getenv(name);
+  return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+}
+
+// Everything that lives while this process is the running instance.
+struct App {
+  App(HostPaths p, bool automation_on, AssetServer assets)
+      : paths(std::move(p)), automation(automation_on), server(assets) {}
+
+  HostPaths paths;
+  bool automation;
+  AssetServer server;
+  GtkApplication* gtk = nullptr;
+  GObjectPtr<WebKitWebContext> context;
+  std::unique_ptr<GtkShell> shell;
+  std::unique_ptr<Host> host;
+  bool launched = false;  // the first activation (this process's own launch) was handled
+
+  // A launch of the application: our own first, later ones handed over by other processes.
+  void launch(const std::vector<std::string>& uris) {
+    if (!host) return;
+    host->open(uris);
+    if (launched) host->second_launch();
+    launched = true;
+  }
+};
+
+void on_startup(GApplication*, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  app->context = create_web_context(app->paths, app->server);
+  app->shell = std::make_unique<GtkShell>(app->gtk, app->context.get(), app->automation);
+  app->host = std::make_unique<Host>(*app->shell, app->paths);
+  app->shell->set_dispatcher(&app->host->dispatcher());
+  if (app->automation) {
+    allow_automation(app->context.get(), [app] { return app->shell->view("main"); });
+  }
+  if (const Status started = app->host->start(); !started) fatal(started.error());
+  // Closing the main window leaves the process running for the capture panel.
+  g_application_hold(G_APPLICATION(app->gtk));
+}
+
+void on_activate(GApplication*, gpointer data) { static_cast<App*>(data)->launch({}); }
+
+void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer data) {
+  std::vector<std::string> uris;
+  for (gint i = 0; i < count; ++i) {
+    GCharPtr uri(g_file_get_uri(files[i]));
+    if (uri) uris.emplace_back(uri.get());
+  }
+  static_cast<App*>(data)->launch(uris);
+}
+
+// The launch's arguments as URIs, as GApplication would hand them to the running instance.
+std::vector<std::string> argument_uris(int argc, char** argv) {
+  std::vector<std::string> uris;
+  for (int i = 1; i < argc; ++i) {
+    GObjectPtr<GFile> file(g_file_new_for_commandline_arg(argv[i]));
+    GCharPtr uri(g_file_get_uri(file.get()));
+    if (uri) uris.emplace_back(uri.get());
+  }
+  return uris;
+}
+
+[[noreturn]] void relaunch() {
+  char* const args[] = {const_cast<char*>("tindral"), nullptr};
+  ::execv("/proc/self/exe", args);
+  fatal(std::string("relaunch failed: ") + std::strerror(errno));
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // Our own flag is taken out before GApplication reads the arguments.
+  bool automation = env_flag("TINDRAL_AUTOMATION");
+  std::vector<char*> args(argv, argv + argc);
+  std::erase_if(args,
+                [](const char* a) { return a != nullptr && std::strcmp(a, kAutomationFlag) == 0; });
+  automation = automation || static_cast<int>(args.size()) != argc;
+  args.push_back(nullptr);
+  const int arg_count = static_cast<int>(args.size()) - 1;
+
+  g_set_prgname("tindral");
+  g_set_application_name(std::string(kProductName).c_str());
+  const std::string account_home = g_get_home_dir();
+  App app(host_paths(process_env(), account_home), automation,
+          AssetServer(app_assets(), env_flag("TINDRAL_BARE_PAGE")));
+
+  GObjectPtr<GtkApplication> gtk(
+      gtk_application_new(std::string(kIdentifier).c_str(), G_APPLICATION_HANDLES_OPEN));
+  app.gtk = gtk.get();
+  g_signal_connect(gtk.get(), "startup", G_CALLBACK(on_startup), &app);
+  g_signal_connect(gtk.get(), "activate", G_CALLBACK(on_activate), &app);
+  g_signal_connect(gtk.get(), "open", G_CALLBACK(on_open), &app);
+
+  GErrorOut error;
+  if (!g_application_register(G_APPLICATION(gtk.get()), nullptr, error.out())) {
+    fatal(std::string("cannot start: ") + error.message());
+  }
+  // Without a session bus GApplication cannot see another instance: use the socket instead.
+  std::unique_ptr<InstanceSocket> instance;
+  if (!g_application_get_is_remote(G_APPLICATION(gtk.get())) &&
+      g_application_get_dbus_connection(G_APPLICATION(gtk.get())) == nullptr) {
+    const std::string name = InstanceSocket::name_for(app.paths.app_data.string());
+    instance = InstanceSocket::listen(
+        name, [&app](const std::vector<std::string>& uris) { app.launch(uris); });
+    if (!instance) {
+      if (const Status sent = InstanceSocket::forward(name, argument_uris(arg_count, args.data()));
+          !sent) {
+        fatal(sent.error());
+      }
+      return 0;
+    }
+  }
+
+  const int status = g_application_run(G_APPLICATION(gtk.get()), arg_count, args.data());
+  const bool restart = app.shell && app.shell->relaunch_requested();
+  const int code = app.shell && app.shell->exit_code() ? *app.shell->exit_code() : status;
+  app.host.reset();
+  app.shell.reset();
+  instance.reset();
+  if (restart) relaunch();
+  return code;
+}
+
+}  // namespace tindral

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "core/window_table.h"
+
+namespace tindral {
+
+// Builds a toplevel window for `spec` around `content` (the page view). The window is not
+// shown yet.
+GtkWindow* build_window(GtkApplication* app, const WindowSpec& spec, GtkWidget* content);
+
+}  // namespace tindral
