@@ -1,1 +1,137 @@
+#include "notes_api.h"
+
 #include <gtest/gtest.h>
+
+#include "sqlite_store.h"
+#include "test_support.h"
+
+namespace tindral {
+namespace {
+
+using nlohmann::json;
+
+class NotesApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(store.create_user({"user_a", "a@example.com", "Ann Example", "h"}).ok());
+    ASSERT_TRUE(store.create_user({"user_b", "b@example.com", "", "h"}).ok());
+  }
+
+  testing::TempDir dir;
+  SqliteStore store{dir.file("notes.db")};
+  testing::FakeClock clock;
+  NotesApi api{store, clock};
+  Caller ann{"user_a"};
+  Caller bob{"user_b"};
+};
+
+TEST_F(NotesApiTest, CreateKeepsTheClientIdAndFillsDefaults) {
+  const Reply created = api.create(ann, R"({"id":"note-1-abcdef","content":"body"})");
+  ASSERT_EQ(created.status, 200) << created.body.dump();
+  EXPECT_EQ(created.body["id"], "note-1-abcdef");
+  EXPECT_EQ(created.body["title"], "Untitled");
+  EXPECT_EQ(created.body["author"], "Ann Example");
+  EXPECT_EQ(created.body["trashed"], false);
+  EXPECT_EQ(created.body["updatedAt"], format_iso_ms(clock.now_ms()));
+
+  // Without an id the service picks one in the client's form; the author falls back to the
+  // e-mail address of a user without a name.
+  const Reply chosen = api.create(bob, R"({"title":"Imported"})");
+  ASSERT_EQ(chosen.status, 200);
+  EXPECT_TRUE(chosen.body["id"].get<std::string>().starts_with("note-"));
+  EXPECT_EQ(chosen.body["author"], "b@example.com");
+}
+
+TEST_F(NotesApiTest, RepeatedCreateOfOwnIdUpdatesAndOthersIdIsRefused) {
+  ASSERT_EQ(api.create(ann, R"({"id":"note-1-abcdef","title":"one"})").status, 200);
+  const Reply retry = api.create(ann, R"({"id":"note-1-abcdef","title":"two"})");
+  ASSERT_EQ(retry.status, 200);
+  EXPECT_EQ(retry.body["title"], "two");
+
+  const Reply steal = api.create(bob, R"({"id":"note-1-abcdef","title":"bob"})");
+  EXPECT_EQ(steal.status, 409);
+  EXPECT_EQ(api.update(bob, "note-1-abcdef", R"({"title":"bob"})").status, 409);
+  EXPECT_EQ(api.remove(bob, "note-1-abcdef").status, 404);
+  EXPECT_EQ(api.list(bob).body, json::array());
+  EXPECT_EQ(api.list(ann).body[0]["title"], "two");
+}
+
+TEST_F(NotesApiTest, PatchOfUnknownIdCreatesAndListIncludesTrashed) {
+  const Reply upsert = api.update(ann, "note-2-zzzzzz", R"({"trashed":true,"content":"x"})");
+  ASSERT_EQ(upsert.status, 200) << upsert.body.dump();
+  EXPECT_EQ(upsert.body["title"], "");
+  EXPECT_EQ(upsert.body["category"], "uncategorized");
+
+  // An outbox replays a queued create as a PATCH whose body carries the same id.
+  EXPECT_EQ(api.update(ann, "note-3-yyyyyy", R"({"id":"note-3-yyyyyy","title":"t"})").status, 200);
+  EXPECT_EQ(api.update(ann, "note-3-yyyyyy", R"({"id":"note-9-other0"})").status, 400);
+
+  const json rows = api.list(ann).body;
+  ASSERT_EQ(rows.size(), 2u);
+  const auto trashed = std::find_if(rows.begin(), rows.end(),
+                                    [](const json& r) { return r["id"] == "note-2-zzzzzz"; });
+  ASSERT_NE(trashed, rows.end());
+  EXPECT_EQ((*trashed)["trashed"], true);
+}
+
+TEST_F(NotesApiTest, DeleteAnswers204ThenTheRowIsGone) {
+  ASSERT_EQ(api.create(ann, R"({"id":"note-1-abcdef"})").status, 200);
+  const Reply removed = api.remove(ann, "note-1-abcdef");
+  EXPECT_EQ(removed.status, 204);
+  EXPECT_TRUE(removed.body.is_null());
+  EXPECT_EQ(api.remove(ann, "note-1-abcdef").status, 404);
+  EXPECT_EQ(api.list(ann).body, json::array());
+}
+
+TEST_F(NotesApiTest, BadBodiesAreRefusedAndChangeNothing) {
+  ASSERT_EQ(api.create(ann, R"({"id":"note-1-abcdef","title":"kept"})").status, 200);
+  const std::string deep = std::string(100, '[') + std::string(100, ']');
+  for (const std::string body :
+       {std::string("{"), std::string("[]"), std::string("\"x\""),
+        std::string(R"({"title":"x","extra":1})"), std::string(R"({"trashed":"false"})"),
+        R"({"publishedMetadata":)" + deep + "}", std::string("{\"title\":\"\xff\"}")}) {
+    const Reply reply = api.update(ann, "note-1-abcdef", body);
+    EXPECT_EQ(reply.status, 400) << body;
+    EXPECT_TRUE(reply.body.contains("error")) << body;
+  }
+  EXPECT_EQ(api.update(ann, "bad id", "{}").status, 400);
+  EXPECT_EQ(api.list(ann).body[0]["title"], "kept");
+}
+
+TEST_F(NotesApiTest, KeyRecordIsMissingUntilPutThenReturnedVerbatim) {
+  EXPECT_EQ(api.get_key_record(ann).status, 404);
+  const std::string record =
+      R"({"wrappedDek":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",)"
+      R"("iterations":600000,"salt":"AAAAAAAAAAAAAAAAAAAAAA==","iv":"AAAAAAAAAAAAAAAA"})";
+  ASSERT_EQ(api.put_key_record(ann, record).status, 200);
+  const Reply got = api.get_key_record(ann);
+  EXPECT_EQ(got.status, 200);
+  EXPECT_EQ(got.raw_json, record);
+  EXPECT_EQ(api.get_key_record(bob).status, 404);
+}
+
+TEST_F(NotesApiTest, KeyRecordShapeIsChecked) {
+  const json good = {{"salt", "AAAAAAAAAAAAAAAAAAAAAA=="},
+                     {"iv", "AAAAAAAAAAAAAAAA"},
+                     {"wrappedDek", std::string(64, 'A')},
+                     {"iterations", 600000}};
+  const struct {
+    const char* field;
+    json value;
+  } cases[] = {
+      {"salt", "AAAA"},  {"salt", 16},        {"iv", "not base64!"},    {"wrappedDek", "AAAA"},
+      {"iterations", 0}, {"iterations", 1.5}, {"iterations", "600000"}, {"extra", true},
+  };
+  for (const auto& c : cases) {
+    json record = good;
+    record[c.field] = c.value;
+    EXPECT_EQ(api.put_key_record(ann, record.dump()).status, 400) << record.dump();
+  }
+  json missing = good;
+  missing.erase("iv");
+  EXPECT_EQ(api.put_key_record(ann, missing.dump()).status, 400);
+  EXPECT_EQ(api.get_key_record(ann).status, 404);
+}
+
+}  // namespace
+}  // namespace tindral
