@@ -40,7 +40,7 @@ export interface StoreState {
 }
 
 /** Keeps the first note of every id, in list order. */
-export function dedupeById<T extends { id: string }>(list: readonly T[]): T[] {
+function dedupeById<T extends { id: string }>(list: readonly T[]): T[] {
   const seen = new Set<string>();
   const out: T[] = [];
   for (const item of list) {

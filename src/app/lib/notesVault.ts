@@ -55,9 +55,13 @@ function openVault(): Promise<IDBDatabase> {
         });
       }
     };
-    request.onsuccess = () => resolve(request.result);
+    request.onsuccess = () => {
+      const db = request.result;
+      // Never hold up another window that opens a newer version.
+      db.onversionchange = () => db.close();
+      resolve(db);
+    };
     request.onerror = () => reject(new Error("IDB open failed"));
-    request.onblocked = () => reject(new Error("IDB open failed"));
   });
 }
 
