@@ -13,7 +13,7 @@ HttpResponse with_policy(HttpResponse response) {
 }
 
 HttpResponse plain(int status, std::string text) {
-  return with_policy({status, "text/plain; charset=utf-8", std::move(text), {}});
+  return with_policy({status, "text/plain", std::move(text), {}});
 }
 
 }  // namespace
@@ -21,7 +21,7 @@ HttpResponse plain(int status, std::string text) {
 HttpResponse AssetServer::serve(std::string_view path) const {
   if (bare_page_) {
     return with_policy({200,
-                        "text/html; charset=utf-8",
+                        "text/html",
                         "<!doctype html><title>Tindral</title><p id=\"root\">bare page</p>\n",
                         {}});
   }

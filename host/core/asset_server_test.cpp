@@ -41,12 +41,12 @@ TEST(AssetServer, ServesDecompressedBytesWithTypeAndPolicy) {
   const AssetServer server(fixture_assets(), false);
   const HttpResponse page = server.serve("/note/abc123");
   EXPECT_EQ(page.status, 200);
-  EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
+  EXPECT_EQ(page.content_type, "text/html");
   EXPECT_NE(page.body.find("<div id=\"root\">"), std::string::npos);
   EXPECT_EQ(header(page, "Content-Security-Policy"), kContentSecurityPolicy);
 
   const HttpResponse script = server.serve("/assets/app.js");
-  EXPECT_EQ(script.content_type, "text/javascript; charset=utf-8");
+  EXPECT_EQ(script.content_type, "text/javascript");
   EXPECT_EQ(script.body,
             "document.getElementById(\"root\").textContent = \"fixture interface\";\n");
   EXPECT_EQ(header(script, "Content-Security-Policy"), kContentSecurityPolicy);
@@ -64,17 +64,17 @@ TEST(AssetServer, BarePageAnswersEveryPathWithOneLine) {
   for (const char* path : {"/", "/index.html", "/assets/app.js"}) {
     const HttpResponse response = server.serve(path);
     EXPECT_EQ(response.status, 200);
-    EXPECT_EQ(response.content_type, "text/html; charset=utf-8");
+    EXPECT_EQ(response.content_type, "text/html");
     EXPECT_NE(response.body.find("bare page"), std::string::npos);
   }
 }
 
 TEST(ContentTypes, MatchTheFilesOfTheInterface) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/index.html", "text/html; charset=utf-8"},
-      {"/assets/index-abc.js", "text/javascript; charset=utf-8"},
-      {"/assets/worker.mjs", "text/javascript; charset=utf-8"},
-      {"/assets/index.css", "text/css; charset=utf-8"},
+      {"/index.html", "text/html"},
+      {"/assets/index-abc.js", "text/javascript"},
+      {"/assets/worker.mjs", "text/javascript"},
+      {"/assets/index.css", "text/css"},
       {"/assets/harper_wasm_bg.wasm", "application/wasm"},
       {"/fonts/CompressaPRO-GX.woff2", "font/woff2"},
       {"/fonts/old.woff", "font/woff"},
@@ -83,7 +83,7 @@ TEST(ContentTypes, MatchTheFilesOfTheInterface) {
       {"/icons/32x32.png", "image/png"},
       {"/favicon.ico", "image/x-icon"},
       {"/sounds/click.mp3", "audio/mpeg"},
-      {"/robots.txt", "text/plain; charset=utf-8"},
+      {"/robots.txt", "text/plain"},
       {"/IMAGE.PNG", "image/png"},
       {"/LICENSE", "application/octet-stream"},
       {"/folder.v2/file", "application/octet-stream"},

@@ -10,30 +10,14 @@ namespace tindral {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kTypes{{
-    {"html", "text/html; charset=utf-8"},
-    {"htm", "text/html; charset=utf-8"},
-    {"js", "text/javascript; charset=utf-8"},
-    {"mjs", "text/javascript; charset=utf-8"},
-    {"css", "text/css; charset=utf-8"},
-    {"json", "application/json"},
-    {"map", "application/json"},
-    {"wasm", "application/wasm"},
-    {"svg", "image/svg+xml"},
-    {"png", "image/png"},
-    {"jpg", "image/jpeg"},
-    {"jpeg", "image/jpeg"},
-    {"gif", "image/gif"},
-    {"webp", "image/webp"},
-    {"ico", "image/x-icon"},
-    {"woff2", "font/woff2"},
-    {"woff", "font/woff"},
-    {"ttf", "font/ttf"},
-    {"otf", "font/otf"},
-    {"mp3", "audio/mpeg"},
-    {"wav", "audio/wav"},
-    {"ogg", "audio/ogg"},
-    {"mp4", "video/mp4"},
-    {"txt", "text/plain; charset=utf-8"},
+    {"html", "text/html"},       {"htm", "text/html"},         {"js", "text/javascript"},
+    {"mjs", "text/javascript"},  {"css", "text/css"},          {"json", "application/json"},
+    {"map", "application/json"}, {"wasm", "application/wasm"}, {"svg", "image/svg+xml"},
+    {"png", "image/png"},        {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},        {"webp", "image/webp"},       {"ico", "image/x-icon"},
+    {"woff2", "font/woff2"},     {"woff", "font/woff"},        {"ttf", "font/ttf"},
+    {"otf", "font/otf"},         {"mp3", "audio/mpeg"},        {"wav", "audio/wav"},
+    {"ogg", "audio/ogg"},        {"mp4", "video/mp4"},         {"txt", "text/plain"},
 }};
 
 }  // namespace

@@ -21,7 +21,9 @@ void finish(WebKitURISchemeRequest* request, HttpResponse response) {
   GObjectPtr<WebKitURISchemeResponse> answer(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(answer.get(), response.status, nullptr);
   webkit_uri_scheme_response_set_content_type(answer.get(), response.content_type.c_str());
+  // With explicit headers WebKit reads the type from them, not from the call above.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", response.content_type.c_str());
   for (const auto& [name, value] : response.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
@@ -36,7 +38,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
                         std::string(g_uri_get_host(uri)) == kAppHost;
   if (uri != nullptr) g_uri_unref(uri);
   if (!own_host) {
-    finish(request, {404, "text/plain; charset=utf-8", "not found", {}});
+    finish(request, {404, "text/plain", "not found", {}});
     return;
   }
   GCharPtr path(g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr));

@@ -1,0 +1,158 @@
+// Starts the real application under WebKitWebDriver with an isolated home, data folder and
+// session bus, and talks to it with plain WebDriver requests.
+import { spawn } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = resolve(fileURLToPath(import.meta.url), '../../..');
+export const binary = process.env.TINDRAL_BINARY ?? join(root, 'build/bin/tindral');
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(check, { timeout = 20000, interval = 200, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(interval);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+}
+
+function freePort() {
+  return new Promise((ok, fail) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => ok(port));
+    });
+    server.on('error', fail);
+  });
+}
+
+// A private session bus, so that tests never meet each other's instance.
+function startBus() {
+  return new Promise((ok, fail) => {
+    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+      stdio: ['ignore', 'pipe', 'ignore'],
+    });
+    let out = '';
+    bus.stdout.on('data', (chunk) => {
+      out += chunk;
+      const line = out.split('\n')[0];
+      if (out.includes('\n')) ok({ bus, address: line.trim() });
+    });
+    bus.on('error', fail);
+    bus.on('exit', (code) => fail(new Error(`dbus-daemon exited with ${code}`)));
+  });
+}
+
+function stop(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((ok) => {
+    child.once('exit', ok);
+    child.kill('SIGTERM');
+    setTimeout(() => child.kill('SIGKILL'), 3000).unref();
+  });
+}
+
+async function request(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value ?? json)}`);
+  return json.value;
+}
+
+// Launches the application through WebDriver. `args` go to the application's command line.
+export async function launchApp({ args = [], bus = true } = {}) {
+  const home = await mkdtemp(join(tmpdir(), 'tindral-e2e-'));
+  const dataDir = join(home, '.local/share/com.tindral.desktop');
+  const started = bus ? await startBus() : null;
+  const env = {
+    ...process.env,
+    HOME: home,
+    TINDRAL_DATA_DIR: dataDir,
+    TINDRAL_AUTOMATION: '1',
+    NO_AT_BRIDGE: '1',
+    DBUS_SESSION_BUS_ADDRESS: started ? started.address : 'unix:path=/nonexistent/bus',
+  };
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+  const base = `http://127.0.0.1:${port}`;
+  const app = {
+    home,
+    dataDir,
+    env,
+    sessionId: null,
+    async close() {
+      if (app.sessionId) {
+        await request(base, 'DELETE', `/session/${app.sessionId}`).catch(() => {});
+      }
+      await stop(driver);
+      if (started) await stop(started.bus);
+      await rm(home, { recursive: true, force: true });
+    },
+  };
+  try {
+    await waitFor(() => request(base, 'GET', '/status').then((v) => v.ready), {
+      what: 'WebKitWebDriver',
+    });
+    const session = await request(base, 'POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } },
+      },
+    });
+    app.sessionId = session.sessionId;
+  } catch (error) {
+    await app.close();
+    throw error;
+  }
+  const path = (p) => `/session/${app.sessionId}${p}`;
+  app.execute = (script, args = []) =>
+    request(base, 'POST', path('/execute/sync'), { script, args });
+  app.executeAsync = (script, args = []) =>
+    request(base, 'POST', path('/execute/async'), { script, args });
+  app.navigate = (url) => request(base, 'POST', path('/url'), { url });
+  app.url = () => request(base, 'GET', path('/url'));
+  // Calls a host command from the page; answers { ok } or { error }.
+  app.bridge = (cmd, args) =>
+    app.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.tindral.postMessage({ cmd: arguments[0], args: arguments[1] })
+         .then((ok) => done({ ok: ok === undefined ? null : ok }),
+               (e) => done({ error: String(e && e.message !== undefined ? e.message : e) }));`,
+      [cmd, args ?? {}],
+    );
+  return app;
+}
+
+// Runs the application binary directly (a second launch) and waits for it to end.
+export function runApp(env, args = [], timeout = 15000) {
+  return new Promise((ok, fail) => {
+    const started = Date.now();
+    const child = spawn(binary, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (c) => (stderr += c));
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      fail(new Error(`second launch still running after ${timeout} ms`));
+    }, timeout);
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      ok({ code, ms: Date.now() - started, stderr });
+    });
+    child.on('error', fail);
+  });
+}

@@ -1,0 +1,84 @@
+// The main window: the interface it renders, the start-page fallback and the bridge's safety.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { launchApp, waitFor } from './harness.mjs';
+
+describe('main window', () => {
+  let app;
+  before(async () => {
+    app = await launchApp();
+  });
+  after(() => app?.close());
+
+  test('renders the interface root from the application origin', async () => {
+    assert.equal(await app.url(), 'tindral-app://app/index.html');
+    const html = await waitFor(
+      () => app.execute('return document.querySelector("#root")?.innerHTML ?? ""'),
+      { what: '#root content' },
+    );
+    assert.ok(html.length > 0);
+    assert.deepEqual(await app.execute('return window.__TINDRAL_HOST__'), { label: 'main' });
+  });
+
+  test('a client-side route path answers the start page with the content policy', async () => {
+    const answer = await app.executeAsync(
+      `const done = arguments[0];
+       Promise.all([fetch('/note/some-slug'), fetch('/index.html')])
+         .then(async ([route, index]) => done({
+           status: route.status,
+           type: route.headers.get('content-type'),
+           csp: route.headers.get('content-security-policy'),
+           same: (await route.text()) === (await index.text()),
+         }), (e) => done({ error: String(e) }));`,
+    );
+    assert.equal(answer.status, 200);
+    assert.equal(answer.type, 'text/html');
+    assert.equal(answer.same, true);
+    assert.match(answer.csp, /^default-src 'self'; script-src 'self' 'wasm-unsafe-eval';/);
+  });
+
+  test('commands answer values, and unknown names the unknown-command error', async () => {
+    const info = await app.bridge('app.info');
+    assert.deepEqual(
+      { ...info.ok, runtimeVersion: typeof info.ok.runtimeVersion },
+      { name: 'Tindral', version: '0.1.13', identifier: 'com.tindral.desktop', runtimeVersion: 'string' },
+    );
+    assert.deepEqual(await app.bridge('path.app_data_dir'), { ok: app.dataDir });
+    assert.deepEqual(await app.bridge('no_such_command'), { error: 'unknown command: no_such_command' });
+  });
+
+  test('the file system stays inside home', async () => {
+    const inside = join(app.home, 'notes', 'a.md');
+    assert.deepEqual(await app.bridge('fs.mkdir', { path: join(app.home, 'notes') }), { ok: null });
+    assert.deepEqual(await app.bridge('fs.write_text_file', { path: inside, contents: '# Hi\n' }), {
+      ok: null,
+    });
+    assert.equal(await readFile(inside, 'utf8'), '# Hi\n');
+
+    for (const path of ['/etc/passwd', join(app.home, '..', 'escape.md')]) {
+      assert.deepEqual(await app.bridge('fs.read_text_file', { path }), {
+        error: `path not allowed: ${path}`,
+      });
+      assert.deepEqual(await app.bridge('fs.write_text_file', { path, contents: 'x' }), {
+        error: `path not allowed: ${path}`,
+      });
+    }
+  });
+
+  test('a frame without the page script is refused', async () => {
+    const answer = await app.executeAsync(
+      `const done = arguments[0];
+       const frame = document.createElement('iframe');
+       frame.srcdoc = '<p>frame</p>';
+       frame.onload = () => frame.contentWindow.webkit.messageHandlers.tindral
+         .postMessage({ cmd: 'app.info' })
+         .then((ok) => done({ ok }), (e) => done({ error: String(e.message) }))
+         .finally(() => frame.remove());
+       document.body.appendChild(frame);`,
+    );
+    assert.deepEqual(answer, { error: 'forbidden origin' });
+  });
+});
