@@ -75,8 +75,9 @@ async function request(base, method, path, body) {
   return json.value;
 }
 
-// Launches the application through WebDriver. `args` go to the application's command line.
-export async function launchApp({ args = [], bus = true } = {}) {
+// Launches the application through WebDriver. `args` go to the application's command line,
+// `env` adds to its environment.
+export async function launchApp({ args = [], bus = true, env: extraEnv = {} } = {}) {
   const home = await mkdtemp(join(tmpdir(), 'tindral-e2e-'));
   const dataDir = join(home, '.local/share/com.tindral.desktop');
   const started = bus ? await startBus() : null;
@@ -87,11 +88,13 @@ export async function launchApp({ args = [], bus = true } = {}) {
     TINDRAL_AUTOMATION: '1',
     NO_AT_BRIDGE: '1',
     DBUS_SESSION_BUS_ADDRESS: started ? started.address : 'unix:path=/nonexistent/bus',
+    ...extraEnv,
   };
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
   const base = `http://127.0.0.1:${port}`;
   const app = {
+    driverPid: driver.pid,
     home,
     dataDir,
     env,
