@@ -47,8 +47,7 @@ Accounts::Accounts(Store& store, const Clock& clock, TokenSigner signer, Account
       clock_(clock),
       signer_(std::move(signer)),
       settings_(settings),
-      failed_sign_ins_(settings.failed_sign_in_limit, settings.failed_sign_in_window_ms),
-      dummy_hash_(hash_password(random_secret_text()).value_or("")) {}
+      failed_sign_ins_(settings.failed_sign_in_limit, settings.failed_sign_in_window_ms) {}
 
 ApiResult<User> Accounts::sign_up(std::string_view email, std::string_view password,
                                   std::string_view full_name) {
@@ -76,6 +75,10 @@ ApiResult<User> Accounts::sign_in(std::string_view email, std::string_view passw
     return api_error(429, "too many failed sign-ins; try again later");
   }
   const auto user = store_.find_user_by_email(*normalized);
+  if (!user) {
+    std::call_once(dummy_once_,
+                   [this] { dummy_hash_ = hash_password(random_secret_text()).value_or(""); });
+  }
   const bool verified = password.size() <= kMaxPasswordLength &&
                         verify_password(user ? user->passwordHash : dummy_hash_, password);
   if (!user || !verified) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +64,9 @@ class Accounts {
   TokenSigner signer_;
   AccountSettings settings_;
   RateLimiter failed_sign_ins_;
-  std::string dummy_hash_;  // verified against for unknown e-mails, so both take as long
+  // Verified against for unknown e-mails, so both take as long; made on first need.
+  std::once_flag dummy_once_;
+  std::string dummy_hash_;
 };
 
 }  // namespace tindral

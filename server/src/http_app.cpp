@@ -194,11 +194,11 @@ class HttpApp::Router {
     server_.Post("/api/notes", authed([this](const httplib::Request& req, const Caller& caller) {
                    return s_.notes.create(caller, req.body);
                  }));
-    server_.Patch("/api/notes/([^/]+)",
+    server_.Patch("/api/notes/(.+)",
                   authed([this](const httplib::Request& req, const Caller& caller) {
                     return s_.notes.update(caller, req.matches[1].str(), req.body);
                   }));
-    server_.Delete("/api/notes/([^/]+)",
+    server_.Delete("/api/notes/(.+)",
                    authed([this](const httplib::Request& req, const Caller& caller) {
                      return s_.notes.remove(caller, req.matches[1].str());
                    }));

@@ -1,0 +1,144 @@
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startServer, rawRequest, sleep } from "./harness.mjs";
+
+let server;
+let ann;
+let bob;
+
+before(async () => {
+  server = await startServer(["--max-body-bytes", "65536"]);
+  ann = await server.signedIn("ann@example.com", "Ann Example");
+  bob = await server.signedIn("bob@example.com", "Bob");
+});
+after(() => server?.stop());
+
+const isoMs = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
+
+test("create, upsert, list with trashed rows, delete", async () => {
+  const created = await server.api("/api/notes", {
+    token: ann.token,
+    method: "POST",
+    body: { id: "note-1767225600000-abc123", title: "enc:v1:t", content: "enc:v1:c", category: "work", author: "Ann" },
+  });
+  assert.equal(created.status, 200);
+  const row = await created.json();
+  assert.equal(row.id, "note-1767225600000-abc123");
+  assert.match(row.updatedAt, isoMs);
+  assert.equal(row.trashed, false);
+
+  const upsert = await server.api("/api/notes/note-1767225600001-def456", {
+    token: ann.token,
+    method: "PATCH",
+    body: { title: "", content: "queued", trashed: true },
+  });
+  assert.equal(upsert.status, 200);
+  assert.equal((await upsert.json()).trashed, true);
+
+  const list = await (await server.api("/api/notes", { token: ann.token })).json();
+  assert.deepEqual(list.map((n) => n.id).sort(), ["note-1767225600000-abc123", "note-1767225600001-def456"]);
+  assert.equal(list.find((n) => n.id === "note-1767225600001-def456").trashed, true);
+
+  const removed = await server.api("/api/notes/note-1767225600001-def456", { token: ann.token, method: "DELETE" });
+  assert.equal(removed.status, 204);
+  assert.equal(await removed.text(), "");
+  const again = await server.api("/api/notes/note-1767225600001-def456", { token: ann.token, method: "DELETE" });
+  assert.equal(again.status, 404);
+  assert.equal((await again.json()).error, "note not found");
+});
+
+test("every write gets a later stamp, even several within a millisecond", async () => {
+  const id = "note-1767225600002-stamps";
+  const stamps = [];
+  // Sent concurrently so several land in the same millisecond.
+  const replies = await Promise.all(
+    Array.from({ length: 20 }, (_, i) =>
+      server.api(`/api/notes/${id}`, { token: ann.token, method: "PATCH", body: { content: `v${i}` } }),
+    ),
+  );
+  for (const reply of replies) {
+    assert.equal(reply.status, 200);
+    stamps.push((await reply.json()).updatedAt);
+  }
+  assert.equal(new Set(stamps).size, stamps.length, "stamps must never repeat");
+  stamps.forEach((s) => assert.match(s, isoMs));
+  const listed = (await (await server.api("/api/notes", { token: ann.token })).json()).find((n) => n.id === id);
+  assert.equal(listed.updatedAt, stamps.sort().at(-1));
+});
+
+test("another user's note is invisible and never overwritten", async () => {
+  const id = "note-1767225600003-secret";
+  await server.api(`/api/notes/${id}`, { token: ann.token, method: "PATCH", body: { title: "ann's" } });
+  const before = (await (await server.api("/api/notes", { token: ann.token })).json()).find((n) => n.id === id);
+
+  const patch = await server.api(`/api/notes/${id}`, { token: bob.token, method: "PATCH", body: { title: "bob's" } });
+  assert.equal(patch.status, 409);
+  const post = await server.api("/api/notes", { token: bob.token, method: "POST", body: { id, title: "bob's" } });
+  assert.equal(post.status, 409);
+  const del = await server.api(`/api/notes/${id}`, { token: bob.token, method: "DELETE" });
+  assert.equal(del.status, 404);
+  const bobs = await (await server.api("/api/notes", { token: bob.token })).json();
+  assert.ok(!bobs.some((n) => n.id === id));
+
+  const after = (await (await server.api("/api/notes", { token: ann.token })).json()).find((n) => n.id === id);
+  assert.deepEqual(after, before);
+});
+
+test("key record: 404 until stored, then returned as stored, per user", async () => {
+  const missing = await server.api("/api/keys", { token: bob.token });
+  assert.equal(missing.status, 404);
+  assert.match(missing.headers.get("content-type"), /application\/json/);
+  const record = `{"salt":"${"A".repeat(22)}==","iv":"${"B".repeat(16)}","wrappedDek":"${"C".repeat(64)}","iterations":600000}`;
+  const put = await server.api("/api/keys", { token: bob.token, method: "PUT", body: record });
+  assert.equal(put.status, 200);
+  assert.equal(await (await server.api("/api/keys", { token: bob.token })).text(), record);
+  assert.equal((await server.api("/api/keys", { token: ann.token })).status, 404);
+  const bad = await server.api("/api/keys", { token: bob.token, method: "PUT", body: { salt: "AAAA", iv: "x", wrappedDek: "y", iterations: 1 } });
+  assert.equal(bad.status, 400);
+  assert.equal(await (await server.api("/api/keys", { token: bob.token })).text(), record);
+});
+
+test("bad input is refused with a JSON error and changes nothing", async () => {
+  const id = "note-1767225600004-badin0";
+  await server.api(`/api/notes/${id}`, { token: ann.token, method: "PATCH", body: { title: "original" } });
+  const cases = [
+    ["malformed JSON", { method: "PATCH", path: `/api/notes/${id}`, body: "{title:" }, 400],
+    ["array body", { method: "PATCH", path: `/api/notes/${id}`, body: "[]" }, 400],
+    ["unknown field", { method: "PATCH", path: `/api/notes/${id}`, body: { title: "x", color: "red" } }, 400],
+    ["wrong type", { method: "PATCH", path: `/api/notes/${id}`, body: { title: "x", trashed: "no" } }, 400],
+    ["body id differs", { method: "PATCH", path: `/api/notes/${id}`, body: { id: "note-9-other0", title: "x" } }, 400],
+    ["bad createdAt", { method: "PATCH", path: `/api/notes/${id}`, body: { title: "x", createdAt: "yesterday" } }, 400],
+    ["invalid id", { method: "PATCH", path: "/api/notes/local%3A%2Fhome%2Fx.md", body: { title: "x" } }, 400],
+    ["invalid id in body", { method: "POST", path: "/api/notes", body: { id: "a b", title: "x" } }, 400],
+    ["oversized body", { method: "PATCH", path: `/api/notes/${id}`, body: { content: "x".repeat(70000) } }, 413],
+    ["no token", { method: "PATCH", path: `/api/notes/${id}`, body: { title: "x" }, token: null }, 401],
+    ["forged token", { method: "GET", path: "/api/notes", token: ann.token.slice(0, -2) + "AA" }, 401],
+    ["unknown api path", { method: "GET", path: "/api/nothing-here" }, 404],
+    ["unsupported method", { method: "PUT", path: "/api/notes", body: {} }, 404],
+  ];
+  for (const [name, c, status] of cases) {
+    const reply = await server.api(c.path, { token: c.token === undefined ? ann.token : c.token, method: c.method, body: c.body });
+    assert.equal(reply.status, status, name);
+    assert.match(reply.headers.get("content-type") ?? "", /application\/json/, name);
+    assert.equal(typeof (await reply.json()).error, "string", name);
+  }
+  const row = (await (await server.api("/api/notes", { token: ann.token })).json()).find((n) => n.id === id);
+  assert.equal(row.title, "original");
+});
+
+test("a request line httplib cannot parse still gets a JSON error", async () => {
+  const reply = await rawRequest(server.port, "/api/notes/" + "x".repeat(9000), { headers: { Authorization: `Bearer ${ann.token}` } });
+  assert.ok(reply.status >= 400);
+  assert.match(reply.headers["content-type"] ?? "", /application\/json/);
+  assert.equal(typeof reply.json().error, "string");
+});
+
+test("tokens expire", async () => {
+  await server.addUser("cat@example.com");
+  const token = await server.token("cat@example.com", ["--token-ttl", "1"]);
+  assert.equal((await server.api("/api/notes", { token })).status, 200);
+  await sleep(1100);
+  const expired = await server.api("/api/notes", { token });
+  assert.equal(expired.status, 401);
+  assert.equal((await expired.json()).error, "missing or expired token");
+});
