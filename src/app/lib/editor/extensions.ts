@@ -1,0 +1,93 @@
+// The editor's extension set, in the order that decides which handler sees a
+// key or an input rule first. Created once per editor instance: the hooks
+// read what the host supplies at the time they run.
+import type { AnyExtension } from "@tiptap/core";
+import { StarterKit } from "@tiptap/starter-kit";
+import { CodeBlockLowlight } from "@tiptap/extension-code-block-lowlight";
+import { Placeholder } from "@tiptap/extensions";
+import { TaskItem } from "@tiptap/extension-list";
+import { Table, TableCell, TableHeader, TableRow } from "@tiptap/extension-table";
+import { Typography } from "@tiptap/extension-typography";
+import { Color, TextStyle } from "@tiptap/extension-text-style";
+import { Highlight } from "@tiptap/extension-highlight";
+import { Details, DetailsContent, DetailsSummary } from "@tiptap/extension-details";
+import { Audio } from "@tiptap/extension-audio";
+import { Mathematics } from "@tiptap/extension-mathematics";
+import { Subscript } from "@tiptap/extension-subscript";
+import { Superscript } from "@tiptap/extension-superscript";
+import { TextAlign } from "@tiptap/extension-text-align";
+import { Markdown } from "tiptap-markdown";
+import { Authorship } from "./authorship";
+import { AutoCapitalize } from "./autoCapitalize";
+import { CaptionedImageExtension } from "./captionedImage";
+import { lowlight } from "./codeHighlight";
+import { CustomYoutube } from "./customYoutube";
+import { EditorKeys } from "./editorKeys";
+import { FocusMode } from "./focusMode";
+import { ListTightness, TightTaskList } from "./listTightness";
+import { PasteMedia, type PasteHost } from "./pasteMedia";
+import { SelectionHighlight } from "./selectionHighlight";
+import { TaskCheckSound } from "./taskCheck";
+
+export const PLACEHOLDER_TEXT = "Start writing…";
+
+export interface EditorHooks {
+  getPasteHost: () => PasteHost;
+  onTaskChecked: () => void;
+}
+
+const NO_HOOKS: EditorHooks = { getPasteHost: () => ({}), onTaskChecked: () => {} };
+
+/** Alignment lives in the live document only, and has no keys of its own. */
+const TextAlignWithoutKeys = TextAlign.extend({
+  addKeyboardShortcuts: () => ({}),
+});
+
+export function createEditorExtensions(hooks: EditorHooks = NO_HOOKS): AnyExtension[] {
+  return [
+    StarterKit.configure({
+      heading: { levels: [1, 2, 3] },
+      codeBlock: false,
+      link: { openOnClick: false, autolink: true },
+    }),
+    CodeBlockLowlight.configure({ lowlight }),
+    Placeholder.configure({ placeholder: PLACEHOLDER_TEXT }),
+    TightTaskList,
+    TaskItem.configure({ nested: true }),
+    CaptionedImageExtension,
+    Table.configure({ resizable: false }),
+    TableRow,
+    TableHeader,
+    TableCell,
+    Typography,
+    TextStyle,
+    Color,
+    Highlight.configure({ multicolor: true }),
+    Details.configure({ persist: true, HTMLAttributes: { class: "tdl-details" } }),
+    DetailsSummary,
+    DetailsContent,
+    Audio,
+    Mathematics.configure({ katexOptions: { throwOnError: false } }),
+    Subscript,
+    Superscript,
+    AutoCapitalize,
+    SelectionHighlight,
+    TextAlignWithoutKeys.configure({ types: ["heading", "paragraph"] }),
+    Markdown.configure({
+      html: true,
+      tightLists: true,
+      bulletListMarker: "-",
+      linkify: true,
+      breaks: false,
+      transformPastedText: true,
+      transformCopiedText: false,
+    }),
+    ListTightness,
+    Authorship,
+    FocusMode,
+    CustomYoutube,
+    EditorKeys,
+    PasteMedia.configure({ getHost: hooks.getPasteHost }),
+    TaskCheckSound.configure({ onChecked: hooks.onTaskChecked }),
+  ];
+}

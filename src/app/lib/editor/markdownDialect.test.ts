@@ -1,0 +1,230 @@
+// @vitest-environment jsdom
+import { afterAll, describe, expect, test } from "vitest";
+import type { JSONContent } from "@tiptap/core";
+import { createHeadlessEditor, readMarkdownInto, writeEditorMarkdown } from "./headless";
+import { finishMarkdown } from "./markdownDialect";
+
+const editor = createHeadlessEditor();
+afterAll(() => editor.destroy());
+
+function read(markdown: string): JSONContent {
+  readMarkdownInto(editor, markdown);
+  return editor.getJSON();
+}
+
+/** A document with every attribute filled in, as the editor holds it. */
+function full(json: JSONContent): JSONContent {
+  return editor.schema.nodeFromJSON(json).toJSON();
+}
+
+function write(doc: JSONContent): string {
+  editor.commands.setContent(doc, { emitUpdate: false, contentType: "json" } as never);
+  return writeEditorMarkdown(editor);
+}
+
+function reread(markdown: string): string {
+  readMarkdownInto(editor, markdown);
+  return writeEditorMarkdown(editor);
+}
+
+const p = (...content: JSONContent[]): JSONContent => ({ type: "paragraph", content });
+const t = (text: string, ...marks: string[]): JSONContent =>
+  marks.length ? { type: "text", text, marks: marks.map((type) => ({ type })) } : { type: "text", text };
+const doc = (...content: JSONContent[]): JSONContent => ({ type: "doc", content });
+
+describe("stored text that is already in the written form reads back to the same text", () => {
+  test.each([
+    ["marks", "Plain *italic* **bold** ~~gone~~ `code` <u>under</u> H<sub>2</sub>O x<sup>2</sup>"],
+    ["tight nested lists", "- one\n- two\n  - nested\n  - more\n- three"],
+    ["loose list", "- one\n\n- two"],
+    ["ordered list widths", " 9. nine\n10. ten"],
+    ["adjacent ordered lists", "1. a\n\n\n1) b\n\n\n1. c"],
+    ["task list", "- [ ] open\n- [x] done\n  - [ ] nested"],
+    ["task with detail line", "- [ ] task\n\n  detail\n\n- [x] next"],
+    ["quote", "> quoted *text*\n>\n> second"],
+    ["heading and rule", "# One\n\n## Two\n\n### Three\n\n---\n\nafter"],
+    ["hard break", "line\\\nbreak"],
+    ["code block", "```python\nprint('*not escaped*')\n\n- [ ]\n```"],
+    ["pipe table", "| a | b |\n| --- | --- |\n| 1 | **2** |\n|  | empty |"],
+    ["link with title", '[text](http://example.com/a\\(b\\) "Title")'],
+    ["autolink", "<https://example.com>"],
+    ["inline code with backticks", "`` a`b ``"],
+    ["image", '<img src="https://img.example/a.png" alt="A &amp; B" title="Say &quot;hi&quot;" style="width: 60%" data-align="left" data-caption="off">'],
+    ["highlight", '<mark data-color="#fde68a" style="background-color: #fde68a; color: inherit">marked</mark>'],
+    ["colour", '<span style="color: #e06c75">red</span> text'],
+    ["authorship", 'mine <span data-origin="ai" class="tdl-auth">theirs</span>'],
+    ["inline math", 'area <span data-latex="\\pi r^2" data-type="inline-math"></span> done'],
+    ["block math", '<div data-latex="a &lt; b &amp; c" data-type="block-math">\n</div>'],
+    ["audio", '<audio controls="" preload="metadata" src="https://cdn.example/a.mp3">\n</audio>'],
+    [
+      "details",
+      '<details class="tdl-details" open="">\n<summary>Title</summary><div data-type="detailsContent"><p>inside</p></div>\n</details>',
+    ],
+    ["escapes", "\\*not em\\* snake_case \\_x\\_ a\\~b \\[x\\] &lt;tag&gt; \\&copy; back\\\\slash"],
+    ["line-start escapes", "\\# not a heading"],
+  ])("%s", (_name, stored) => {
+    expect(reread(stored)).toBe(stored);
+  });
+});
+
+describe("documents are written in the stored dialect", () => {
+  test.each<[string, JSONContent, string]>([
+    ["an empty document", doc(p()), ""],
+    ["a lone empty task item", doc({ type: "taskList", content: [{ type: "taskItem", attrs: { checked: false }, content: [p()] }] }), ""],
+    [
+      "empty task items between others",
+      doc({
+        type: "taskList",
+        content: [
+          { type: "taskItem", attrs: { checked: false }, content: [p(t("a"))] },
+          { type: "taskItem", attrs: { checked: true }, content: [p()] },
+          { type: "taskItem", attrs: { checked: true }, content: [p(t("b"))] },
+        ],
+      }),
+      "- [ ] a\n- [x] b",
+    ],
+    ["three empty paragraphs as one gap", doc(p(t("a")), p(), p(), p(), p(t("b"))), "a\n\nb"],
+    ["leading empty paragraphs", doc(p(), p(), p(t("a"))), "a"],
+    ["angle brackets", doc(p(t("if a < b > c"))), "if a &lt; b &gt; c"],
+    ["list-like paragraphs", doc(p(t("- no")), p(t("1. no")), p(t("2) no")), p(t("+ no")), p(t("## no"))), "\\- no\n\n1\\. no\n\n2\\) no\n\n\\+ no\n\n\\## no"],
+    ["list-like text after a hard break", doc(p(t("a"), { type: "hardBreak" }, t("- b"))), "a\\\n\\- b"],
+    ["trailing hard break dropped", doc(p(t("a"), { type: "hardBreak" })), "a"],
+    ["whitespace moved outside emphasis", doc(p(t("a"), t(" b ", "bold"), t("c"))), "a **b** c"],
+    [
+      "code holding a fence line gets a longer fence",
+      doc({ type: "codeBlock", attrs: { language: "md" }, content: [t("```js\nx\n```")] }),
+      "````md\n```js\nx\n```\n````",
+    ],
+    [
+      "a pipe inside a cell is escaped",
+      doc({
+        type: "table",
+        content: [
+          { type: "tableRow", content: [{ type: "tableHeader", content: [p(t("h"))] }] },
+          { type: "tableRow", content: [{ type: "tableCell", content: [p(t("a|b")), ] }] },
+          { type: "tableRow", content: [{ type: "tableCell", content: [p(t("x|y", "code"))] }] },
+          { type: "tableRow", content: [{ type: "tableCell", content: [p(t("l"), { type: "hardBreak" }, t("m"))] }] },
+        ],
+      }),
+      "| h |\n| --- |\n| a\\|b |\n| `x\\|y` |\n| l<br>m |",
+    ],
+    [
+      "an image without options",
+      doc({ type: "image", attrs: { src: "https://x.example/a.png" } }),
+      '<img src="https://x.example/a.png">',
+    ],
+  ])("%s", (_name, input, expected) => {
+    expect(write(input)).toBe(expected);
+  });
+});
+
+test("a table that does not fit the pipe form is written as HTML and reads back", () => {
+  const headless = doc({
+    type: "table",
+    content: [{ type: "tableRow", content: [{ type: "tableCell", content: [p(t("only | one"))] }] }],
+  });
+  const written = write(headless);
+  expect(written).toMatch(/^<table[^\n]*>\n.*<td[^>]*><p>only \| one<\/p><\/td>.*\n<\/table>$/);
+  expect(read(written)).toEqual(full(headless));
+});
+
+describe("stored text is read by the dialect's rules", () => {
+  test("a paragraph over two lines reads as one line", () => {
+    expect(read("two\nlines")).toEqual(full(doc(p(t("two lines")))));
+    expect(reread("two\nlines")).toBe("two lines");
+  });
+
+  test("headings of level four to six read as paragraphs", () => {
+    expect(read("#### four\n\n###### six")).toEqual(full(doc(p(t("four")), p(t("six")))));
+  });
+
+  test("an image inside a line of text is lifted out of the paragraph", () => {
+    const read1 = read('before <img src="https://x.example/a.png"> after');
+    expect(read1.content?.map((node) => node.type)).toEqual(["paragraph", "image", "paragraph"]);
+  });
+
+  test("a markdown image's title becomes its caption; embedded data images are dropped", () => {
+    expect(read('![alt](https://x.example/a.png "Caption")').content?.[0]).toMatchObject({
+      type: "image",
+      attrs: { src: "https://x.example/a.png", alt: "alt", title: "Caption", caption: true, align: "center" },
+    });
+    expect(read('<img src="data:image/png;base64,AAAA">').content?.some((node) => node.type === "image")).toBe(false);
+  });
+
+  test("the code language is the first word of the fence's info", () => {
+    expect(read("```js extra words\nx\n```").content?.[0]).toMatchObject({ type: "codeBlock", attrs: { language: "js" } });
+  });
+
+  test("text alignment is not stored", () => {
+    const aligned = doc({ type: "paragraph", attrs: { textAlign: "center" }, content: [t("mid")] });
+    expect(read(write(aligned)).content?.[0].attrs?.textAlign).toBeNull();
+  });
+
+  test("escaped text reads back as typed", () => {
+    const typed = "a < b, *x*, _y_, [z], ~w~, `v`, &copy;, \\";
+    expect(read(write(doc(p(t(typed)))))).toEqual(full(doc(p(t(typed)))));
+  });
+});
+
+describe("HTML blocks never hold an empty line", () => {
+  const codeWithGaps: JSONContent = { type: "codeBlock", attrs: { language: null }, content: [t("one\n\n\ntwo")] };
+
+  test.each<[string, JSONContent]>([
+    [
+      "code in a toggle block",
+      doc({
+        type: "details",
+        attrs: { open: true },
+        content: [
+          { type: "detailsSummary", content: [t("S")] },
+          { type: "detailsContent", content: [codeWithGaps] },
+        ],
+      }),
+    ],
+    [
+      "code in an HTML table",
+      doc({
+        type: "table",
+        content: [{ type: "tableRow", content: [{ type: "tableCell", content: [codeWithGaps] }] }],
+      }),
+    ],
+    [
+      "a toggle block inside a list",
+      doc({
+        type: "bulletList",
+        attrs: { tight: false },
+        content: [
+          {
+            type: "listItem",
+            content: [
+              p(t("item")),
+              {
+                type: "details",
+                attrs: { open: false },
+                content: [
+                  { type: "detailsSummary", content: [t("S")] },
+                  { type: "detailsContent", content: [codeWithGaps] },
+                ],
+              },
+            ],
+          },
+        ],
+      }),
+    ],
+  ])("%s reads back whole", (_name, input) => {
+    const written = write(input);
+    expect(read(written)).toEqual(full(input));
+    expect(JSON.stringify(read(written))).toContain("one\\n\\n\\ntwo");
+  });
+});
+
+describe("finishMarkdown", () => {
+  test("removes empty task lines outside fences only", () => {
+    const raw = "- [ ] \n- [x]\t\n  - [X]  \n```\n- [ ] \n```\n- [ ] kept\n~~~~\n- [ ]\n~~~\n- [ ]\n~~~~\n- [ ]";
+    expect(finishMarkdown(raw)).toBe("```\n- [ ] \n```\n- [ ] kept\n~~~~\n- [ ]\n~~~\n- [ ]\n~~~~");
+  });
+
+  test("keeps fences inside lists and quotes closed at the right line", () => {
+    expect(finishMarkdown("- item\n  ```\n  - [ ]\n  ```\n- [ ] ")).toBe("- item\n  ```\n  - [ ]\n  ```");
+  });
+});

@@ -1,0 +1,362 @@
+// How note bodies are written as markdown: prosemirror-markdown's serializer
+// with the rules of the stored dialect. Reading is the markdown extension's
+// (markdown-it, then the schema's HTML rules).
+import { DOMSerializer, type Mark, type Node as PMNode, type Schema } from "@tiptap/pm/model";
+import { defaultMarkdownSerializer, MarkdownSerializer, type MarkdownSerializerState } from "prosemirror-markdown";
+
+type DialectState = MarkdownSerializerState & { out: string; atBlockStart: boolean; inTable?: boolean };
+type NodeWriter = (state: DialectState, node: PMNode, parent: PMNode, index: number) => void;
+type MarkWriter = MarkdownSerializer["marks"][string];
+
+// ---------------------------------------------------------------------------
+// Text
+
+const HTML_SPECIALS: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" };
+
+/** Escapes a value for an HTML attribute written by hand. */
+export function escapeAttribute(value: string): string {
+  return value.replace(/[&<>"]/g, (c) => HTML_SPECIALS[c]);
+}
+
+/**
+ * Plain text as markdown: angle brackets as character references, markdown's
+ * own punctuation behind a backslash, and at the start of a line whatever
+ * would open a block there.
+ */
+export function escapeMarkdownText(text: string, startOfLine: boolean): string {
+  let out = text
+    .replace(/[`*\\~[\]_]/g, (c, i: number) =>
+      c === "_" && i > 0 && i + 1 < text.length && /\w/.test(text[i - 1]) && /\w/.test(text[i + 1]) ? c : "\\" + c,
+    )
+    // "&copy;" typed as text must not come back as "©".
+    .replace(/&(?=#?[a-zA-Z0-9]+;)/g, "\\&")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;");
+  if (startOfLine) {
+    out = out
+      .replace(/^(\+[ ]|[-*])/, "\\$&")
+      .replace(/^(\s*)(#{1,6})(\s|$)/, "$1\\$2$3")
+      .replace(/^(\s*\d+)([.)])(\s)/, "$1\\$2$3");
+  }
+  return out;
+}
+
+const writeText: NodeWriter = (state, node) => {
+  // After a hard break the text starts a new line, where block syntax counts too.
+  const startOfLine = state.atBlockStart || state.out.endsWith("\n");
+  state.text(escapeMarkdownText(node.text ?? "", startOfLine), false);
+};
+
+// ---------------------------------------------------------------------------
+// HTML forms
+
+function isTopLevel(node: PMNode, parent: PMNode | undefined): boolean {
+  return !!parent && parent.type === node.type.schema.topNodeType;
+}
+
+/**
+ * An HTML form never holds a line break of its own: a blank line would end
+ * the raw HTML block when read, and inside a list a second line would lose
+ * its indentation. Newlines of code and attributes become character references.
+ */
+function oneLine(html: string): string {
+  return html.replace(/\r?\n/g, "&#10;");
+}
+
+function renderElement(node: PMNode): HTMLElement {
+  const serializer = DOMSerializer.fromSchema(node.type.schema);
+  return serializer.serializeNode(node, { document }) as HTMLElement;
+}
+
+/** The opening and closing tags of an element, and its inner HTML. */
+function splitElement(element: HTMLElement): { open: string; inner: string; close: string } {
+  const inner = element.innerHTML;
+  const shell = element.cloneNode(false) as HTMLElement;
+  const outer = shell.outerHTML;
+  const close = `</${shell.localName}>`;
+  const open = outer.endsWith(close) ? outer.slice(0, outer.length - close.length) : outer;
+  return { open, inner, close: outer.endsWith(close) ? close : "" };
+}
+
+/**
+ * A block written as HTML. At the top level its inner HTML stands on a line
+ * of its own between the tags; anywhere else the block is one line.
+ */
+export const writeHtmlBlock: NodeWriter = (state, node, parent) => {
+  const element = renderElement(node);
+  if (isTopLevel(node, parent)) {
+    const { open, inner, close } = splitElement(element);
+    state.write(`${oneLine(open)}\n${inner.trim() ? oneLine(inner) + "\n" : ""}${close}`);
+  } else {
+    state.write(oneLine(element.outerHTML));
+  }
+  state.closeBlock(node);
+};
+
+/** An inline node written as HTML, inside the line. */
+export const writeHtmlInline: NodeWriter = (state, node) => {
+  state.write(oneLine(renderElement(node).outerHTML));
+};
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+/** A fence longer than any run of backticks in the code, so the code reads back whole. */
+export function fenceFor(code: string): string {
+  const longest = Math.max(0, ...(code.match(/`+/g) ?? []).map((run) => run.length));
+  return "`".repeat(Math.max(3, longest + 1));
+}
+
+const writeCodeBlock: NodeWriter = (state, node) => {
+  const fence = fenceFor(node.textContent);
+  const language = String(node.attrs.language ?? "").trim().split(/\s/)[0];
+  state.write(fence + language + "\n");
+  state.text(node.textContent, false);
+  state.ensureNewLine();
+  state.write(fence);
+  state.closeBlock(node);
+};
+
+const LIST_TYPES = new Set(["bulletList", "orderedList", "taskList"]);
+
+/** Whether a block can follow a paragraph of its list item without a blank line. */
+function followsWithoutGap(block: PMNode): boolean {
+  // An ordered list starting at another number than 1 cannot interrupt a paragraph.
+  if (block.type.name === "orderedList") return Number(block.attrs.start ?? 1) === 1;
+  return LIST_TYPES.has(block.type.name);
+}
+
+/**
+ * A list is written tight unless it was read loose, or an item holds blocks
+ * that need a blank line between them (two paragraphs, say): such a list
+ * reads back loose, so it is written loose from the start.
+ */
+function asWritten(list: PMNode): PMNode {
+  let tight = list.attrs.tight !== false;
+  list.forEach((item) =>
+    item.forEach((child, _offset, i) => {
+      if (i > 0 && !followsWithoutGap(child)) tight = false;
+    }),
+  );
+  return tight === list.attrs.tight ? list : list.type.create({ ...list.attrs, tight }, list.content, list.marks);
+}
+
+const writeBulletList: NodeWriter = (state, node) => {
+  state.renderList(asWritten(node), "  ", () => "- ");
+};
+
+/** An ordered list right after another one switches between ". " and ") ", so the two stay apart. */
+const writeOrderedList: NodeWriter = (state, node, parent, index) => {
+  let run = 0;
+  while (index - run > 0 && parent.child(index - run - 1).type === node.type) run++;
+  const separator = run % 2 ? ") " : ". ";
+  const start = Number(node.attrs.start ?? 1);
+  const width = String(start + node.childCount - 1).length;
+  state.renderList(asWritten(node), " ".repeat(width + 2), (i) => String(start + i).padStart(width, " ") + separator);
+};
+
+/**
+ * Trailing hard breaks are dropped. Where markdown has a single line (a
+ * pipe-table cell, a heading) a break is written as an HTML element.
+ */
+const writeHardBreak: NodeWriter = (state, node, parent, index) => {
+  for (let i = index + 1; i < parent.childCount; i++) {
+    if (parent.child(i).type !== node.type) {
+      state.write(state.inTable || parent.type.name === "heading" ? "<br>" : "\\\n");
+      return;
+    }
+  }
+};
+
+const writeTaskItem: NodeWriter = (state, node) => {
+  state.write(node.attrs.checked ? "[x] " : "[ ] ");
+  state.renderContent(node);
+};
+
+/** A block `img` with its attributes in a fixed order, always on a line of its own. */
+export function imageHtml(attrs: Record<string, unknown>): string {
+  const parts = [`src="${escapeAttribute(String(attrs.src ?? ""))}"`];
+  if (attrs.alt) parts.push(`alt="${escapeAttribute(String(attrs.alt))}"`);
+  if (attrs.title) parts.push(`title="${escapeAttribute(String(attrs.title))}"`);
+  if (attrs.width) parts.push(`style="width: ${escapeAttribute(String(attrs.width))}"`);
+  if (attrs.align && attrs.align !== "center") parts.push(`data-align="${escapeAttribute(String(attrs.align))}"`);
+  if (attrs.caption === false) parts.push('data-caption="off"');
+  return `<img ${parts.join(" ")}>`;
+}
+
+const writeImage: NodeWriter = (state, node) => {
+  state.ensureNewLine();
+  state.write(imageHtml(node.attrs));
+  state.closeBlock(node);
+};
+
+function hasSpan(cell: PMNode): boolean {
+  return cell.attrs.colspan > 1 || cell.attrs.rowspan > 1;
+}
+
+/** Whether a table fits the pipe form: a header row, plain rows, one paragraph per cell, no spans. */
+export function isPipeTable(table: PMNode): boolean {
+  let fits = table.childCount > 0;
+  table.forEach((row, _offset, rowIndex) => {
+    row.forEach((cell) => {
+      const header = cell.type.name === "tableHeader";
+      if (header !== (rowIndex === 0) || hasSpan(cell)) fits = false;
+      if (cell.childCount !== 1 || cell.firstChild?.type.name !== "paragraph") fits = false;
+    });
+  });
+  return fits;
+}
+
+const writeTable: NodeWriter = (state, node, parent, index) => {
+  if (!isPipeTable(node)) {
+    writeHtmlBlock(state, node, parent, index);
+    return;
+  }
+  state.inTable = true;
+  node.forEach((row, _offset, rowIndex) => {
+    state.write("| ");
+    row.forEach((cell, _cellOffset, cellIndex) => {
+      if (cellIndex) state.write(" | ");
+      const start = state.out.length;
+      state.renderInline(cell.firstChild as PMNode);
+      // Every "|" of the cell (text, code, HTML) is written "\|"; the reader
+      // drops exactly that backslash again before reading the cell.
+      state.out = state.out.slice(0, start) + state.out.slice(start).replace(/\|/g, "\\|");
+    });
+    state.write(" |");
+    state.ensureNewLine();
+    if (rowIndex === 0) {
+      state.write(`| ${Array.from({ length: row.childCount }, () => "---").join(" | ")} |`);
+      state.ensureNewLine();
+    }
+  });
+  state.closeBlock(node);
+  state.inTable = false;
+};
+
+const defaults = defaultMarkdownSerializer.nodes as unknown as Record<string, NodeWriter>;
+
+/** Node rules by name; every node without one is written as HTML. */
+const NODE_RULES: Record<string, NodeWriter> = {
+  paragraph: defaults.paragraph,
+  heading: defaults.heading,
+  blockquote: defaults.blockquote,
+  horizontalRule: defaults.horizontal_rule,
+  listItem: defaults.list_item,
+  text: writeText,
+  hardBreak: writeHardBreak,
+  codeBlock: writeCodeBlock,
+  bulletList: writeBulletList,
+  orderedList: writeOrderedList,
+  taskList: writeBulletList,
+  taskItem: writeTaskItem,
+  image: writeImage,
+  table: writeTable,
+};
+
+// ---------------------------------------------------------------------------
+// Marks
+
+/** The opening and closing tags of a mark the schema renders (marks without a form of their own). */
+function renderedMarkTags(mark: Mark): [string, string] {
+  const spec = DOMSerializer.fromSchema(mark.type.schema).marks[mark.type.name](mark, true);
+  const { open, close } = splitElement(DOMSerializer.renderSpec(document, spec).dom as HTMLElement);
+  return [oneLine(open), close];
+}
+
+function tag(name: string, attrs: Record<string, string> = {}): [string, string] {
+  const written = Object.entries(attrs).map(([key, value]) => ` ${key}="${escapeAttribute(oneLine(value))}"`);
+  return [`<${name}${written.join("")}>`, `</${name}>`];
+}
+
+/** The inline HTML of the marks markdown has no syntax for. */
+export function markTags(mark: Mark): [string, string] {
+  const color = typeof mark.attrs.color === "string" ? mark.attrs.color : "";
+  switch (mark.type.name) {
+    case "underline":
+      return tag("u");
+    case "subscript":
+      return tag("sub");
+    case "superscript":
+      return tag("sup");
+    case "highlight":
+      return color ? tag("mark", { "data-color": color, style: `background-color: ${color}; color: inherit` }) : tag("mark");
+    case "textStyle":
+      return color ? tag("span", { style: `color: ${color}` }) : ["", ""];
+    case "authorship":
+      return tag("span", { "data-origin": String(mark.attrs.origin), class: "tdl-auth" });
+    default:
+      return renderedMarkTags(mark);
+  }
+}
+
+const htmlMark: MarkWriter = {
+  open: (_state, mark) => markTags(mark)[0],
+  close: (_state, mark) => markTags(mark)[1],
+};
+
+const marks = defaultMarkdownSerializer.marks;
+
+/** Mark rules by name; every mark without one is written as inline HTML. */
+const MARK_RULES: Record<string, MarkWriter> = {
+  bold: marks.strong,
+  italic: marks.em,
+  strike: { open: "~~", close: "~~", mixable: true, expelEnclosingWhitespace: true },
+  code: marks.code,
+  link: marks.link,
+};
+
+// ---------------------------------------------------------------------------
+// The writer
+
+const serializers = new WeakMap<Schema, MarkdownSerializer>();
+
+function serializerFor(schema: Schema): MarkdownSerializer {
+  let serializer = serializers.get(schema);
+  if (!serializer) {
+    const nodes = Object.fromEntries(
+      Object.values(schema.nodes).map((type) => [
+        type.name,
+        NODE_RULES[type.name] ?? (type.isInline ? writeHtmlInline : writeHtmlBlock),
+      ]),
+    );
+    const markRules = Object.fromEntries(Object.keys(schema.marks).map((name) => [name, MARK_RULES[name] ?? htmlMark]));
+    serializer = new MarkdownSerializer(nodes as MarkdownSerializer["nodes"], markRules, { hardBreakNodeName: "hardBreak" });
+    serializers.set(schema, serializer);
+  }
+  return serializer;
+}
+
+/** The document as stored markdown: the whole body, without empty task items or a trailing newline. */
+export function writeMarkdown(doc: PMNode): string {
+  return finishMarkdown(serializerFor(doc.type.schema).serialize(doc, { tightLists: true }));
+}
+
+// ---------------------------------------------------------------------------
+// The finished text
+
+const EMPTY_TASK_LINE = /^[ \t]*-[ \t]+\[[ xX]\][ \t]*\r?$/;
+// Quote markers and list markers may stand before a fence.
+const FENCE_PREFIX = String.raw`^(?:[ \t>]|[-+*][ \t]|\d+[.)][ \t]|\[[ xX]\][ \t])*`;
+const FENCE_OPEN = new RegExp(FENCE_PREFIX + "(`{3,}|~{3,})");
+const FENCE_CLOSE = new RegExp(FENCE_PREFIX + "(`{3,}|~{3,})[ \\t]*\\r?$");
+
+/**
+ * Removes every empty task item line (outside fenced code) and the blank
+ * lines that would be left at either end of the text.
+ */
+export function finishMarkdown(raw: string): string {
+  const kept: string[] = [];
+  let fence: string | null = null;
+  for (const line of raw.split("\n")) {
+    if (fence) {
+      const closer = FENCE_CLOSE.exec(line)?.[1];
+      if (closer && closer[0] === fence[0] && closer.length >= fence.length) fence = null;
+    } else {
+      fence = FENCE_OPEN.exec(line)?.[1] ?? null;
+      if (!fence && EMPTY_TASK_LINE.test(line)) continue;
+    }
+    kept.push(line);
+  }
+  return kept.join("\n").replace(/^\n+/, "").replace(/\n+$/, "");
+}
