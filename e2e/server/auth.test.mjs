@@ -1,0 +1,125 @@
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startServer, sessionCookie, sleep } from "./harness.mjs";
+
+let server;
+
+before(async () => {
+  server = await startServer(["--ticket-ttl", "1"]);
+});
+after(() => server?.stop());
+
+test("sign up, session, bearer token, sign out", async () => {
+  const up = await server.auth("/v1/sign_up", {
+    body: { email: "Dana@Example.com", password: "correct horse battery", fullName: "Dana Example" },
+  });
+  assert.equal(up.status, 200, up.text);
+  const { user } = up.json();
+  assert.deepEqual(Object.keys(user).sort(), ["fullName", "id", "primaryEmail"]);
+  assert.equal(user.primaryEmail, "dana@example.com");
+  const setCookie = [up.headers["set-cookie"]].flat()[0];
+  for (const part of ["HttpOnly", "Path=/", "SameSite=Lax", "Max-Age=2592000"]) {
+    assert.ok(setCookie.includes(part), `${part} in ${setCookie}`);
+  }
+  const cookie = sessionCookie(up);
+
+  const session = await server.auth("/v1/session", { method: "GET", cookie });
+  assert.equal(session.status, 200);
+  assert.deepEqual(session.json().user, user);
+
+  const issued = await server.auth("/v1/tokens", { cookie });
+  assert.equal(issued.status, 200);
+  const { token, expiresAt } = issued.json();
+  const lifetime = Date.parse(expiresAt) - Date.now();
+  assert.ok(lifetime > 50_000 && lifetime <= 60_000, `token lives ${lifetime} ms`);
+  assert.equal((await server.api("/api/notes", { token })).status, 200);
+
+  const out = await server.auth("/v1/sign_out", { cookie });
+  assert.equal(out.status, 204);
+  assert.match([out.headers["set-cookie"]].flat()[0], /Max-Age=0/);
+  assert.equal((await server.auth("/v1/session", { method: "GET", cookie })).status, 401);
+  assert.equal((await server.auth("/v1/tokens", { cookie })).status, 401);
+  assert.equal((await server.auth("/v1/session", { method: "GET" })).status, 401);
+});
+
+test("sign-in tickets are single use and expire", async () => {
+  const { token } = await server.signedIn("eve@example.com", "Eve");
+  const ticketFor = async () => {
+    const reply = await server.api("/api/keys?action=desktop-signin-token", { token, method: "POST" });
+    assert.equal(reply.status, 200);
+    return (await reply.json()).ticket;
+  };
+  const ticket = await ticketFor();
+  assert.equal(typeof ticket, "string");
+
+  const first = await server.auth("/v1/sign_in/ticket", { body: { ticket } });
+  assert.equal(first.status, 200);
+  assert.equal(first.json().user.primaryEmail, "eve@example.com");
+  const cookie = sessionCookie(first);
+  assert.equal((await server.auth("/v1/session", { method: "GET", cookie })).status, 200);
+
+  const second = await server.auth("/v1/sign_in/ticket", { body: { ticket } });
+  assert.equal(second.status, 401);
+  assert.equal(second.headers["set-cookie"], undefined);
+
+  const stale = await ticketFor();
+  await sleep(1100);
+  assert.equal((await server.auth("/v1/sign_in/ticket", { body: { ticket: stale } })).status, 401);
+
+  assert.equal((await server.api("/api/keys?action=desktop-signin-token", { method: "POST" })).status, 401);
+  assert.equal((await server.api("/api/keys?action=other", { token, method: "POST" })).status, 400);
+});
+
+test("failed sign-ins are limited per e-mail", async () => {
+  await server.addUser("fay@example.com", "correct horse battery");
+  const attempt = (password) =>
+    server.auth("/v1/sign_in", { body: { email: "fay@example.com", password } });
+  assert.equal((await attempt("correct horse battery")).status, 200);
+  for (let i = 0; i < 10; i++) assert.equal((await attempt("wrong password")).status, 401);
+  const limited = await attempt("correct horse battery");
+  assert.equal(limited.status, 429);
+  assert.equal(typeof limited.json().error, "string");
+});
+
+test("bad sign-up and sign-in bodies", async () => {
+  const cases = [
+    ["/v1/sign_up", { email: "no-at-sign", password: "correct horse battery" }, 400],
+    ["/v1/sign_up", { email: "gil@example.com", password: "short" }, 400],
+    ["/v1/sign_up", { email: "gil@example.com", password: "correct horse battery", role: "admin" }, 400],
+    ["/v1/sign_in", { email: "gil@example.com" }, 400],
+    ["/v1/sign_in", { email: "nobody@example.com", password: "whatever it is" }, 401],
+    ["/v1/sign_in/ticket", { ticket: "made-up" }, 401],
+  ];
+  for (const [path, body, status] of cases) {
+    const reply = await server.auth(path, { body });
+    assert.equal(reply.status, status, `${path} ${JSON.stringify(body)}`);
+    assert.equal(typeof reply.json().error, "string");
+  }
+  await server.auth("/v1/sign_up", { body: { email: "gil@example.com", password: "correct horse battery" } });
+  const duplicate = await server.auth("/v1/sign_up", { body: { email: "GIL@example.com", password: "correct horse battery" } });
+  assert.equal(duplicate.status, 409);
+});
+
+test("the sign-in front-end and the API share the listener but no paths", async () => {
+  const { token } = await server.signedIn("hal@example.com", "Hal");
+  const apiOnAuthHost = await server.auth("/api/notes", { method: "GET", headers: { Authorization: `Bearer ${token}` } });
+  assert.equal(apiOnAuthHost.status, 404);
+  const authOnApiHost = await server.auth("/v1/session", { method: "GET", host: `127.0.0.1:${server.port}` });
+  assert.equal(authOnApiHost.status, 404);
+  assert.equal((await server.auth("/v1/session", { method: "GET", host: `AUTH.localhost:${server.port}` })).status, 401);
+});
+
+test("the auth host answers CORS with credentials for allowed origins only", async () => {
+  const preflight = await server.auth("/v1/tokens", {
+    method: "OPTIONS",
+    headers: { Origin: "http://127.0.0.1:8787", "Access-Control-Request-Method": "POST" },
+  });
+  assert.equal(preflight.status, 204);
+  assert.equal(preflight.headers["access-control-allow-origin"], "http://127.0.0.1:8787");
+  assert.equal(preflight.headers["access-control-allow-credentials"], "true");
+
+  const foreign = await server.auth("/v1/session", { method: "GET", headers: { Origin: "https://evil.example" } });
+  assert.equal(foreign.headers["access-control-allow-origin"], undefined);
+  const foreignPreflight = await server.auth("/v1/tokens", { method: "OPTIONS", headers: { Origin: "https://evil.example" } });
+  assert.equal(foreignPreflight.status, 403);
+});
