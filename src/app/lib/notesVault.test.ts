@@ -67,9 +67,10 @@ describe("vault storage", () => {
   });
 
   it("stores a batch in one transaction: a bad record stores none of it", async () => {
-    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const unstorable = { ...synced("b", "2026-01-01T00:00:02.000Z"), thumbnailUrl: (() => "x") as never };
     await vaultPutMany("u1", [synced("a", "2026-01-01T00:00:01.000Z"), unstorable]);
+    expect(warn.mock.calls[0][1]).toMatchObject({ message: "IDB request failed" });
     expect(await vaultList("u1")).toEqual([]);
   });
 

@@ -76,16 +76,24 @@ async function withStore<T>(
   const db = await openVault();
   try {
     return await new Promise<T>((resolve, reject) => {
+      const fail = (cause: unknown) => reject(new Error("IDB request failed", { cause }));
       let result: T;
-      const tx = db.transaction(STORE, mode);
+      let tx: IDBTransaction;
+      try {
+        tx = db.transaction(STORE, mode);
+      } catch (err) {
+        fail(err);
+        return;
+      }
       tx.oncomplete = () => resolve(result);
-      tx.onerror = () => reject(new Error("IDB request failed"));
-      tx.onabort = () => reject(new Error("IDB request failed"));
+      tx.onerror = () => fail(tx.error);
+      tx.onabort = () => fail(tx.error);
       try {
         work(tx.objectStore(STORE), (value) => {
           result = value;
         });
-      } catch {
+      } catch (err) {
+        fail(err); // the first rejection wins; aborting undoes what was queued
         tx.abort();
       }
     });
