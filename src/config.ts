@@ -10,6 +10,13 @@ export const API_ORIGIN: string = import.meta.env.VITE_API_ORIGIN ?? "http://127
 /** Host name of the sign-in front end; requests to it go through the host's cookie proxy. */
 export const AUTH_HOST: string = import.meta.env.VITE_AUTH_HOST ?? "auth.localhost";
 
+/**
+ * Address of the sign-in front end's API as the desktop build reaches it (through the
+ * host's cookie proxy). The web build is served by the notes service and calls the same
+ * endpoints on its own origin instead, so its session cookie stays first-party.
+ */
+export const AUTH_FRONTEND_URL: string = import.meta.env.VITE_AUTH_FRONTEND_URL ?? "http://auth.localhost:8787";
+
 /** Public key naming the sign-in instance. */
 export const AUTH_PUBLISHABLE_KEY: string = import.meta.env.VITE_AUTH_PUBLISHABLE_KEY ?? "pk_local_tindral";
 

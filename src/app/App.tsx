@@ -1,11 +1,78 @@
-import "./App.css";
+import type { ReactNode } from "react";
+import { BrowserRouter, HashRouter, Link, Navigate, Route, Routes, useNavigate } from "react-router-dom";
+import { IS_DESKTOP } from "../config";
+import { AuthProvider } from "./auth/AuthProvider";
+import { DESKTOP_AUTH_PATH } from "./auth/desktopSignIn";
+import { RequireSignedIn, SignInRoute, StartRoute } from "./auth/RouteGuards";
+import { DesktopAuthPage } from "./components/Auth/DesktopAuthPage";
+import { DesktopSignIn } from "./components/Auth/DesktopSignIn";
+import { HomePlaceholder } from "./components/Auth/HomePlaceholder";
+import { WebSignIn } from "./components/Auth/WebSignIn";
+import { ErrorBoundary } from "./components/Chrome/ErrorBoundary";
+import { PlaceholderScreen } from "./components/Chrome/PlaceholderScreen";
+import { Toaster } from "./components/Chrome/Toaster";
+import { ThemeProvider } from "./context/ThemeContext";
+
+// The desktop app keeps its route in the address fragment, so the loaded page is
+// always index.html and reloads and deep links resolve.
+const Router = IS_DESKTOP ? HashRouter : BrowserRouter;
 
 /** Root of the main window. */
 export default function App() {
   return (
-    <main className="tdl-start" data-testid="app-root">
-      <h1 className="tdl-start-wordmark">Tindral</h1>
-      <p className="tdl-start-line">A calm place to write.</p>
-    </main>
+    <ErrorBoundary>
+      <Router>
+        <AppProviders>
+          <AppRoutes />
+        </AppProviders>
+      </Router>
+    </ErrorBoundary>
+  );
+}
+
+function AppProviders({ children }: { children: ReactNode }) {
+  const navigate = useNavigate();
+  return (
+    <AuthProvider navigate={navigate} afterSignOutUrl="/">
+      <ThemeProvider>
+        <Toaster />
+        {children}
+      </ThemeProvider>
+    </AuthProvider>
+  );
+}
+
+function LaterScreen({ title }: { title: string }) {
+  return (
+    <PlaceholderScreen title={title}>
+      <Link to="/home">Back to notes</Link>
+    </PlaceholderScreen>
+  );
+}
+
+function AppRoutes() {
+  return (
+    <Routes>
+      <Route path="/" element={<StartRoute />} />
+      <Route path="/download" element={<PlaceholderScreen title="Download Tindral" />} />
+      <Route path="/features" element={<PlaceholderScreen title="Features" />} />
+      <Route path="/blog" element={<PlaceholderScreen title="Blog" />} />
+      <Route
+        path="/login"
+        element={<SignInRoute>{IS_DESKTOP ? <DesktopSignIn /> : <WebSignIn mode="sign-in" />}</SignInRoute>}
+      />
+      <Route
+        path="/sign-up"
+        element={<SignInRoute>{IS_DESKTOP ? <DesktopSignIn /> : <WebSignIn mode="sign-up" />}</SignInRoute>}
+      />
+      <Route path={DESKTOP_AUTH_PATH} element={<DesktopAuthPage />} />
+      <Route path="/home" element={<RequireSignedIn><HomePlaceholder /></RequireSignedIn>} />
+      <Route path="/note/:slug" element={<RequireSignedIn><HomePlaceholder /></RequireSignedIn>} />
+      <Route path="/import" element={<RequireSignedIn><LaterScreen title="Import" /></RequireSignedIn>} />
+      <Route path="/streaks" element={<RequireSignedIn><LaterScreen title="Streaks" /></RequireSignedIn>} />
+      <Route path="/backfill-images" element={<RequireSignedIn><LaterScreen title="Image backfill" /></RequireSignedIn>} />
+      <Route path="/import-ai-plans" element={<RequireSignedIn><LaterScreen title="Import AI plans" /></RequireSignedIn>} />
+      <Route path="*" element={<Navigate to="/" replace />} />
+    </Routes>
   );
 }
