@@ -6,5 +6,5 @@ program="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
 mkdir -p "$apps"
-sed "s#@TINDRAL_PROGRAM@#$program#g" "$here/host/linux/tindral.desktop.in" > "$apps/com.tindral.desktop.desktop"
+sed "s#@TINDRAL_EXEC@#$program#g" "$here/host/linux/tindral.desktop" > "$apps/com.tindral.desktop.desktop"
 update-desktop-database "$apps" 2>/dev/null || true
