@@ -54,7 +54,7 @@ function command(pid) {
 async function measure(env) {
   const app = await launchApp({ env });
   try {
-    const [hostPid] = children().get(app.driverPid) ?? [];
+    const hostPid = app.pid;
     if (!hostPid) throw new Error('application process not found');
     const startedMs = bootEpochMs + (stat(hostPid).startTicks * 1000) / ticksPerSecond;
     const paintMs = await waitFor(

@@ -1,6 +1,7 @@
 // Starts the real application under WebKitWebDriver with an isolated home, data folder and
 // session bus, and talks to it with plain WebDriver requests.
 import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -64,6 +65,25 @@ function stop(child) {
   });
 }
 
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function killPid(pid) {
+  if (!alive(pid)) return;
+  process.kill(pid, 'SIGTERM');
+  await waitFor(() => !alive(pid), { timeout: 3000, what: `process ${pid} to end` }).catch(() =>
+    process.kill(pid, 'SIGKILL'),
+  );
+}
+
+export { alive };
+
 async function request(base, method, path, body) {
   const response = await fetch(base + path, {
     method,
@@ -77,8 +97,9 @@ async function request(base, method, path, body) {
 
 // Launches the application through WebDriver. `args` go to the application's command line,
 // `env` adds to its environment.
-export async function launchApp({ args = [], bus = true, env: extraEnv = {} } = {}) {
-  const home = await mkdtemp(join(tmpdir(), 'tindral-e2e-'));
+// `home` reuses a folder from an earlier launch (then the caller removes it).
+export async function launchApp({ args = [], bus = true, env: extraEnv = {}, home: reuse } = {}) {
+  const home = reuse ?? (await mkdtemp(join(tmpdir(), 'tindral-e2e-')));
   const dataDir = join(home, '.local/share/com.tindral.desktop');
   const started = bus ? await startBus() : null;
   const env = {
@@ -91,10 +112,12 @@ export async function launchApp({ args = [], bus = true, env: extraEnv = {} } = 
     ...extraEnv,
   };
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env,
+    stdio: process.env.E2E_VERBOSE ? 'inherit' : 'ignore', // E2E_VERBOSE=1 shows the app's output
+  });
   const base = `http://127.0.0.1:${port}`;
   const app = {
-    driverPid: driver.pid,
     home,
     dataDir,
     env,
@@ -104,8 +127,10 @@ export async function launchApp({ args = [], bus = true, env: extraEnv = {} } = 
         await request(base, 'DELETE', `/session/${app.sessionId}`).catch(() => {});
       }
       await stop(driver);
+      // The application outlives a closed main window (the capture panel keeps it running).
+      if (app.pid) await killPid(app.pid);
       if (started) await stop(started.bus);
-      await rm(home, { recursive: true, force: true });
+      if (!reuse && !app.keepHome) await rm(home, { recursive: true, force: true });
     },
   };
   try {
@@ -118,6 +143,9 @@ export async function launchApp({ args = [], bus = true, env: extraEnv = {} } = 
       },
     });
     app.sessionId = session.sessionId;
+    // The application is the process WebKitWebDriver started.
+    const children = readFileSync(`/proc/${driver.pid}/task/${driver.pid}/children`, 'utf8');
+    app.pid = Number(children.trim().split(' ')[0]) || null;
   } catch (error) {
     await app.close();
     throw error;
@@ -129,6 +157,16 @@ export async function launchApp({ args = [], bus = true, env: extraEnv = {} } = 
     request(base, 'POST', path('/execute/async'), { script, args });
   app.navigate = (url) => request(base, 'POST', path('/url'), { url });
   app.url = () => request(base, 'GET', path('/url'));
+  // A real (trusted) pointer click on the element, as a user gesture.
+  app.clickElement = async (selector) => {
+    const element = await request(base, 'POST', path('/element'), {
+      using: 'css selector',
+      value: selector,
+    });
+    const id = Object.values(element)[0];
+    await request(base, 'POST', path(`/element/${id}/click`), {});
+  };
+  app.closeWindow = () => request(base, 'DELETE', path('/window'));
   // Calls a host command from the page; answers { ok } or { error }.
   app.bridge = (cmd, args) =>
     app.executeAsync(

@@ -1,6 +1,7 @@
 // The main window: the interface it renders, the start-page fallback and the bridge's safety.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -38,6 +39,31 @@ describe('main window', () => {
     assert.equal(answer.type, 'text/html');
     assert.equal(answer.same, true);
     assert.match(answer.csp, /^default-src 'self'; script-src 'self' 'wasm-unsafe-eval';/);
+  });
+
+  test('the page reaches a loopback service across origins', async () => {
+    const seen = [];
+    const server = createServer((req, res) => {
+      seen.push(`${req.method} ${req.headers.origin}`);
+      res.setHeader('Access-Control-Allow-Origin', req.headers.origin ?? '*');
+      res.setHeader('Access-Control-Allow-Headers', 'content-type, authorization');
+      res.setHeader('Access-Control-Allow-Methods', 'GET, POST, PATCH, DELETE');
+      res.end(req.method === 'OPTIONS' ? '' : JSON.stringify({ pong: true }));
+    });
+    await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+    try {
+      const answer = await app.executeAsync(
+        `const done = arguments[1];
+         fetch(arguments[0], { method: 'POST', headers: { 'content-type': 'application/json',
+           authorization: 'Bearer t' }, body: '{}' })
+           .then((r) => r.json()).then(done, (e) => done({ error: String(e) }));`,
+        [`http://127.0.0.1:${server.address().port}/api/ping`],
+      );
+      assert.deepEqual(answer, { pong: true });
+      assert.deepEqual(seen, ['OPTIONS tindral-app://app', 'POST tindral-app://app']);
+    } finally {
+      server.close();
+    }
   });
 
   test('commands answer values, and unknown names the unknown-command error', async () => {

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 class FsServiceTest : public ::testing::Test {
  protected:
-  FsServiceTest() : scope_(home()) {
+  FsServiceTest() : scope_({home()}) {
     fs::create_directories(home());
     fs::create_directories(root_.path() / "outside");
     register_fs_service(dispatcher_, scope_);

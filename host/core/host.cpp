@@ -9,7 +9,7 @@
 namespace tindral {
 
 Host::Host(Shell& shell, HostPaths paths)
-    : shell_(shell), paths_(std::move(paths)), scope_(paths_.home) {
+    : shell_(shell), paths_(std::move(paths)), scope_({paths_.home, paths_.app_data}) {
   register_process_service(dispatcher_, shell_);
   register_dialog_service(dispatcher_, shell_);
   register_fs_service(dispatcher_, scope_);

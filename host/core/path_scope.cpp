@@ -65,16 +65,23 @@ Result<fs::path> resolve_path(const fs::path& path) {
   return result;
 }
 
-PathScope::PathScope(const fs::path& home) {
-  auto resolved = resolve_path(home);
-  home_ = resolved ? resolved.value() : home.lexically_normal();
+PathScope::PathScope(const std::vector<fs::path>& roots) {
+  for (const auto& root : roots) {
+    auto resolved = resolve_path(root);
+    roots_.push_back(resolved ? resolved.value() : root.lexically_normal());
+  }
+}
+
+bool PathScope::allowed(const fs::path& resolved) const {
+  return std::any_of(roots_.begin(), roots_.end(),
+                     [&](const fs::path& root) { return strictly_inside(resolved, root); });
 }
 
 Result<fs::path> PathScope::check(std::string_view path) const {
   const Error refused{"path not allowed: " + std::string(path)};
   if (path.empty() || path.find('\0') != std::string_view::npos) return refused;
   auto resolved = resolve_path(fs::path(path));
-  if (!resolved || !strictly_inside(resolved.value(), home_)) return refused;
+  if (!resolved || !allowed(resolved.value())) return refused;
   return resolved;
 }
 
@@ -86,7 +93,7 @@ Result<fs::path> PathScope::check_entry(std::string_view path) const {
   auto folder = resolve_path(requested.parent_path());
   if (!folder) return refused;
   fs::path entry = folder.value() / name;
-  if (!strictly_inside(entry, home_)) return refused;
+  if (!allowed(entry)) return refused;
   return entry;
 }
 

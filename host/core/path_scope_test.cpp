@@ -31,7 +31,7 @@ class PathScopeTest : public ::testing::Test {
 };
 
 TEST_F(PathScopeTest, AllowsOnlyWhatResolvesInsideHome) {
-  const PathScope scope(home());
+  const PathScope scope({home()});
   struct Case {
     std::string path;
     std::optional<fs::path> resolved;  // nullopt: refused
@@ -72,14 +72,23 @@ TEST_F(PathScopeTest, AllowsOnlyWhatResolvesInsideHome) {
 
 TEST_F(PathScopeTest, HomeReachedThroughALinkIsResolvedFirst) {
   fs::create_symlink(home(), root_.path() / "home-link");
-  const PathScope scope(root_.path() / "home-link");
+  const PathScope scope({root_.path() / "home-link"});
   EXPECT_TRUE(scope.check((home() / "notes/a.md").string()).ok());
   EXPECT_TRUE(scope.check((root_.path() / "home-link/notes/a.md").string()).ok());
   EXPECT_FALSE(scope.check((outside() / "x").string()).ok());
 }
 
+TEST_F(PathScopeTest, ASecondRootIsAllowedToo) {
+  fs::create_directories(root_.path() / "data");
+  const PathScope scope({home(), root_.path() / "data"});
+  EXPECT_TRUE(scope.check((root_.path() / "data/notes/a.md").string()).ok());
+  EXPECT_TRUE(scope.check((home() / "notes/a.md").string()).ok());
+  EXPECT_FALSE(scope.check((root_.path() / "data").string()).ok());
+  EXPECT_FALSE(scope.check((outside() / "a.md").string()).ok());
+}
+
 TEST_F(PathScopeTest, EntryCheckKeepsALinkInTheLastPlace) {
-  const PathScope scope(home());
+  const PathScope scope({home()});
   // The link itself lives in home even though its target does not.
   const auto link = scope.check_entry((home() / "escape").string());
   ASSERT_TRUE(link.ok());

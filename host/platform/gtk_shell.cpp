@@ -91,18 +91,24 @@ void GtkShell::connect_signals(Window& w, bool hide_on_close) {
                      return FALSE;
                    }),
                    &w);
-  // New-window navigations never open inside the application; web addresses go to the browser.
+  // New windows never open inside the application; web addresses go to the browser instead.
+  // Links aimed at a new window arrive as a policy decision, window.open() as "create".
+  g_signal_connect(w.view, "decide-policy",
+                   as_callback([](WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+                     static_cast<Window*>(data)->shell->hand_to_browser(
+                         webkit_navigation_policy_decision_get_navigation_action(
+                             WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+                     webkit_policy_decision_ignore(decision);
+                     return TRUE;
+                   }),
+                   &w);
   g_signal_connect(
-      w.view, "decide-policy",
-      as_callback([](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                     gpointer data) -> gboolean {
-        if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (is_web_url(uri)) static_cast<Window*>(data)->shell->open_uri(uri, [](Status) {});
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
+      w.view, "create",
+      as_callback([](WebKitWebView*, WebKitNavigationAction* action, gpointer data) -> GtkWidget* {
+        static_cast<Window*>(data)->shell->hand_to_browser(action);
+        return nullptr;
       }),
       &w);
   // window.close() from the page (or a WebDriver session ending) closes the window.
@@ -125,6 +131,11 @@ void GtkShell::connect_signals(Window& w, bool hide_on_close) {
     // The capture panel lives as long as the process: closing it only hides it.
     g_signal_connect(w.window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
   }
+}
+
+void GtkShell::hand_to_browser(WebKitNavigationAction* action) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (is_web_url(uri)) open_uri(uri, [](Status) {});
 }
 
 Status GtkShell::window_op(const std::string& label, WindowOp op) {

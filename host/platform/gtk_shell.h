@@ -64,6 +64,8 @@ class GtkShell : public Shell {
   };
 
   Window* find(const std::string& label) const;
+  // Sends an http(s) address the page wanted in a new window to the system's browser.
+  void hand_to_browser(WebKitNavigationAction* action);
   void connect_signals(Window& w, bool hide_on_close);
 
   GtkApplication* app_;
