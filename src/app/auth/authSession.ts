@@ -21,7 +21,7 @@ export class AuthSession {
   private state: AuthState = { isLoaded: false, user: null };
   private readonly listeners = new Set<() => void>();
   private token: { value: string; expiresAt: number; userId: string } | null = null;
-  private tokenRequest: Promise<string | null> | null = null;
+  private tokenRequest: { userId: string; promise: Promise<string | null> } | null = null;
   /** Sessions created by a ticket sign-in and not yet made active. */
   private readonly createdSessions = new Map<string, AuthUser>();
   private sessionCounter = 0;
@@ -105,10 +105,16 @@ export class AuthSession {
     if (cached && cached.userId === user.id && cached.expiresAt - TOKEN_RENEW_MARGIN_MS > this.now()) {
       return cached.value;
     }
-    this.tokenRequest ??= this.requestToken(user).finally(() => {
-      this.tokenRequest = null;
-    });
-    return this.tokenRequest;
+    if (this.tokenRequest?.userId !== user.id) {
+      const request = {
+        userId: user.id,
+        promise: this.requestToken(user).finally(() => {
+          if (this.tokenRequest === request) this.tokenRequest = null;
+        }),
+      };
+      this.tokenRequest = request;
+    }
+    return this.tokenRequest.promise;
   };
 
   private async requestToken(user: AuthUser): Promise<string | null> {
