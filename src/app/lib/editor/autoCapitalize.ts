@@ -30,13 +30,13 @@ export const AutoCapitalize = Extension.create({
   name: "autoCapitalize",
 
   addInputRules() {
+    // The typed letter is already in the document, just before `range.to`.
     const capitalize = (find: RegExp, onlyInEmptyBlock: boolean) =>
       new InputRule({
         find,
         handler: ({ state, range, match }) => {
-          if (onlyInEmptyBlock && state.doc.resolve(range.from).parent.content.size > 0) return null;
-          const letterAt = range.from + match[0].length - 1;
-          state.tr.insertText(match[1].toUpperCase(), letterAt, range.to);
+          if (onlyInEmptyBlock && state.doc.resolve(range.to).parent.content.size !== 1) return null;
+          state.tr.insertText(match[1].toUpperCase(), range.to - 1, range.to);
         },
       });
     return [capitalize(AFTER_SENTENCE_END, false), capitalize(FIRST_LETTER, true)];

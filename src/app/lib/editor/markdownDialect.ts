@@ -4,7 +4,12 @@
 import { DOMSerializer, type Mark, type Node as PMNode, type Schema } from "@tiptap/pm/model";
 import { defaultMarkdownSerializer, MarkdownSerializer, type MarkdownSerializerState } from "prosemirror-markdown";
 
-type DialectState = MarkdownSerializerState & { out: string; atBlockStart: boolean; inTable?: boolean };
+type DialectState = MarkdownSerializerState & {
+  out: string;
+  atBlockStart: boolean;
+  inTable?: boolean;
+  options: { orderedRun?: number };
+};
 type NodeWriter = (state: DialectState, node: PMNode, parent: PMNode, index: number) => void;
 type MarkWriter = MarkdownSerializer["marks"][string];
 
@@ -145,10 +150,19 @@ const writeBulletList: NodeWriter = (state, node) => {
   state.renderList(asWritten(node), "  ", () => "- ");
 };
 
+/** How many ordered lists come right before the one at `index` of `parent`. */
+function orderedRun(parent: PMNode, index: number): number {
+  const type = parent.child(index).type;
+  let run = 0;
+  while (index - run > 0 && parent.child(index - run - 1).type === type) run++;
+  return run;
+}
+
 /** An ordered list right after another one switches between ". " and ") ", so the two stay apart. */
 const writeOrderedList: NodeWriter = (state, node, parent, index) => {
-  let run = 0;
-  while (index - run > 0 && parent.child(index - run - 1).type === node.type) run++;
+  // A top-level block is written on its own, and is told its place in the run.
+  const topLevel = parent.type === node.type.schema.topNodeType;
+  const run = topLevel && state.options.orderedRun !== undefined ? state.options.orderedRun : orderedRun(parent, index);
   const separator = run % 2 ? ") " : ". ";
   const start = Number(node.attrs.start ?? 1);
   const width = String(start + node.childCount - 1).length;
@@ -327,9 +341,40 @@ function serializerFor(schema: Schema): MarkdownSerializer {
   return serializer;
 }
 
-/** The document as stored markdown: the whole body, without empty task items or a trailing newline. */
+/** Each top-level block's text, by node and by its place in a run of ordered lists (even or odd). */
+const writtenBlocks = new WeakMap<PMNode, [string?, string?]>();
+
+function writeTopLevelBlock(node: PMNode, oddRun: boolean): string {
+  let entry = writtenBlocks.get(node);
+  if (!entry) writtenBlocks.set(node, (entry = []));
+  const slot = oddRun ? 1 : 0;
+  let written = entry[slot];
+  if (written === undefined) {
+    const alone = node.type.schema.topNodeType.create(null, node);
+    const options = { tightLists: true, orderedRun: oddRun ? 1 : 0 };
+    written = entry[slot] = finishMarkdown(serializerFor(node.type.schema).serialize(alone, options));
+  }
+  return written;
+}
+
+/**
+ * The document as stored markdown: the whole body, without empty task items
+ * or a trailing newline. Top-level blocks are written one by one and kept, so
+ * a keystroke rewrites only the block it changed.
+ */
 export function writeMarkdown(doc: PMNode): string {
-  return finishMarkdown(serializerFor(doc.type.schema).serialize(doc, { tightLists: true }));
+  const parts: string[] = [];
+  doc.forEach((node, _offset, index) => {
+    const text = writeTopLevelBlock(node, node.type.name === "orderedList" && orderedRun(doc, index) % 2 === 1);
+    if (!text) return;
+    if (parts.length) {
+      // Two lists of the same kind in a row are kept apart by two blank lines.
+      const previous = index > 0 ? doc.child(index - 1) : null;
+      parts.push(previous?.type === node.type && LIST_TYPES.has(node.type.name) ? "\n\n\n" : "\n\n");
+    }
+    parts.push(text);
+  });
+  return parts.join("");
 }
 
 // ---------------------------------------------------------------------------

@@ -20,8 +20,7 @@ export function checksTask(tr: Transaction): boolean {
       const to = Math.min(tr.doc.content.size, rest.map(newEnd, 1));
       tr.doc.nodesBetween(from, to, (node, pos) => {
         if (checked || node.type.name !== "taskItem" || !node.attrs.checked) return !checked;
-        const old = invert.mapResult(pos, 1);
-        const oldNode = old.deleted ? null : before.nodeAt(old.pos);
+        const oldNode = before.nodeAt(invert.map(pos, -1));
         if (oldNode?.type.name === "taskItem" && !oldNode.attrs.checked) checked = true;
         return !checked;
       });

@@ -1,0 +1,23 @@
+// Builds the editor harness page with Vite into a temporary folder.
+import { build } from "vite";
+import react from "@vitejs/plugin-react";
+import { mkdtemp } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = fileURLToPath(new URL("./harness", import.meta.url));
+
+export async function buildHarness() {
+  const outDir = await mkdtemp(join(tmpdir(), "tindral-editor-harness-"));
+  await build({
+    root,
+    configFile: false,
+    logLevel: "warn",
+    base: "./",
+    plugins: [react()],
+    define: { "import.meta.env.VITE_IS_DESKTOP": JSON.stringify("true") },
+    build: { outDir, emptyOutDir: true, target: "es2022", assetsInlineLimit: 0, chunkSizeWarningLimit: 4000 },
+  });
+  return outDir;
+}
