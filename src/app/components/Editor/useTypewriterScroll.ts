@@ -29,7 +29,7 @@ export function useTypewriterScroll(editor: Editor | null, focusMode: boolean, c
     if (!editor || !focusMode) return;
     const root = scrollRootOf(container.current);
     if (!root) return;
-    let previousHead: number | null = null;
+    let previousHead = editor.state.selection.head;
     let frame = 0;
     let jumped = false;
 
@@ -50,7 +50,7 @@ export function useTypewriterScroll(editor: Editor | null, focusMode: boolean, c
     const onTransaction = ({ transaction }: { transaction: { docChanged: boolean; selectionSet: boolean } }) => {
       if (!transaction.docChanged && !transaction.selectionSet) return;
       const head = editor.state.selection.head;
-      if (previousHead !== null && Math.abs(head - previousHead) >= JUMP && !transaction.docChanged) jumped = true;
+      if (Math.abs(head - previousHead) >= JUMP && !transaction.docChanged) jumped = true;
       previousHead = head;
       schedule();
     };
