@@ -2,6 +2,7 @@
 // ready, redeem each at most once, and go back to idle with a reason on failure.
 import { AuthError } from "./authClient";
 import type { SignInAttempt } from "./authSession";
+import { isTicketSpent, markTicketSpent } from "./spentTickets";
 
 export interface DesktopSignInState {
   busy: boolean;
@@ -20,13 +21,6 @@ export interface TicketRedeemerDeps {
   onSignedIn(): void;
   onChange(state: DesktopSignInState): void;
 }
-
-/**
- * Tickets that reached an answer in this page load. The host keeps the links the
- * app was opened with, so a new listener would otherwise offer a spent ticket again
- * (for instance on the sign-in screen after signing out).
- */
-const answeredTickets = new Set<string>();
 
 export function signInFailureText(error: unknown): string {
   const message = (error as { message?: unknown } | null)?.message;
@@ -89,7 +83,7 @@ export class TicketRedeemer {
   }
 
   offer = (ticket: string): void => {
-    if (!this.active || answeredTickets.has(ticket)) return;
+    if (!this.active || isTicketSpent(ticket)) return;
     if (!this.deps.isReady()) {
       this.pending = ticket;
       this.set({ busy: true });
@@ -104,7 +98,7 @@ export class TicketRedeemer {
     this.set({ busy: true, error: null });
     try {
       const attempt = await this.deps.createSignIn(ticket);
-      answeredTickets.add(ticket);
+      markTicketSpent(ticket);
       if (attempt.status !== "complete") {
         this.consumed = false;
         this.set({ busy: false, error: `Sign-in couldn't be completed (status: ${attempt.status}).` });
@@ -113,7 +107,8 @@ export class TicketRedeemer {
       await this.deps.setActive(attempt.createdSessionId);
       this.deps.onSignedIn();
     } catch (e) {
-      if (e instanceof AuthError && e.status !== undefined) answeredTickets.add(ticket);
+      // A ticket the service answered is spent; one that never reached it may be tried again.
+      if (e instanceof AuthError && e.status !== undefined) markTicketSpent(ticket);
       this.consumed = false;
       this.set({ busy: false, error: signInFailureText(e) });
     }
