@@ -1,6 +1,7 @@
 // Website data outlives the process; closing the main window leaves the process running.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import { test } from 'node:test';
 
@@ -45,5 +46,46 @@ test('storage survives a restart, and a closed main window leaves the process ru
     }
   } finally {
     await rm(home, { recursive: true, force: true });
+  }
+});
+
+function zombieChildren(pid) {
+  return readdirSync('/proc')
+    .filter((name) => /^\d+$/.test(name))
+    .map((name) => {
+      try {
+        return readFileSync(`/proc/${name}/stat`, 'utf8');
+      } catch {
+        return '';
+      }
+    })
+    .filter((stat) => {
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      return fields[0] === 'Z' && Number(fields[1]) === pid;
+    }).length;
+}
+
+test('relaunch restarts the same process image cleanly; exit ends it', async () => {
+  const app = await launchApp();
+  try {
+    // The reply never comes: the page goes away with the old image.
+    app.bridge('process.relaunch').catch(() => {});
+    await waitFor(() => visibleMainWindows(app.pid) === 0, { what: 'the old window to go' }).catch(
+      () => {}, // it may already be back
+    );
+    await waitFor(() => visibleMainWindows(app.pid) === 1, { what: 'the relaunched window' });
+    assert.ok(alive(app.pid));
+    // Helpers of the old image would stay zombies for good; the new image reaps its own.
+    await waitFor(() => zombieChildren(app.pid) === 0, { what: 'no zombie helpers', timeout: 8000 });
+  } finally {
+    await app.close();
+  }
+
+  const other = await launchApp();
+  try {
+    other.bridge('process.exit', { code: 0 }).catch(() => {});
+    await waitFor(() => !alive(other.pid), { what: 'the process to exit' });
+  } finally {
+    await other.close();
   }
 });

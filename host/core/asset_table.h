@@ -32,8 +32,6 @@ class AssetTable {
 
   Result<std::string> contents(const AssetEntry& entry) const;
 
-  std::size_t size() const { return entries_.size(); }
-
  private:
   std::span<const AssetEntry> entries_;
   const unsigned char* blob_;

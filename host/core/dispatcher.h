@@ -31,8 +31,6 @@ class Dispatcher {
   // Registers a command answered before the handler returns.
   void add_sync(const std::string& name, SyncHandler handler);
 
-  bool has(const std::string& name) const { return handlers_.contains(name); }
-
   void dispatch(const Json& message, const std::string& label, const Reply& reply) const;
 
  private:

@@ -1,11 +1,16 @@
 #include "platform/app.h"
 
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,7 +99,46 @@ std::vector<std::string> argument_uris(int argc, char** argv) {
   return uris;
 }
 
+std::vector<pid_t> child_pids() {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    if (fields >> state >> parent && parent == ::getpid()) {
+      children.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    }
+  }
+  return children;
+}
+
+// Waits for the helper processes (web, network) to end, so that none is left behind as a
+// zombie of the new program image; stragglers are killed after a grace period.
+void reap_children() {
+  constexpr int kGraceMs = 3000;
+  constexpr int kStepMs = 50;
+  for (int waited = 0;; waited += kStepMs) {
+    const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
+    if (pid > 0) continue;
+    if (pid < 0) return;  // no children left
+    if (waited >= kGraceMs) {
+      for (const pid_t child : child_pids()) ::kill(child, SIGKILL);
+      while (::waitpid(-1, nullptr, 0) > 0) {
+      }
+      return;
+    }
+    g_usleep(kStepMs * 1000);
+  }
+}
+
 [[noreturn]] void relaunch() {
+  reap_children();
   char* const args[] = {const_cast<char*>("tindral"), nullptr};
   ::execv("/proc/self/exe", args);
   fatal(std::string("relaunch failed: ") + std::strerror(errno));
@@ -150,6 +194,7 @@ int run(int argc, char** argv) {
   const int code = app.shell && app.shell->exit_code() ? *app.shell->exit_code() : status;
   app.host.reset();
   app.shell.reset();
+  app.context.reset();
   instance.reset();
   if (restart) relaunch();
   return code;

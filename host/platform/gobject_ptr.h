@@ -21,13 +21,6 @@ struct GFree {
 };
 using GCharPtr = std::unique_ptr<char, GFree>;
 
-struct GErrorFree {
-  void operator()(GError* error) const {
-    if (error != nullptr) g_error_free(error);
-  }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
 // Collects a GError out-parameter: `call(..., err.out())`.
 class GErrorOut {
  public:
