@@ -1,0 +1,94 @@
+// Ending a conflict: keep the local text ("mine"), take the cloud copy
+// ("theirs"), or keep both as two notes. Nothing is ever merged silently.
+
+import { isoNow, newNoteId } from "./note";
+import type { NotesApi } from "./notesApi";
+import { notesSync, type SyncEngine } from "./notesSync";
+import { asSynced, type VaultNote } from "./vaultRecords";
+
+export type ConflictChoice = "mine" | "theirs" | "both";
+
+export interface ConflictResult {
+  primary: VaultNote;
+  extra?: VaultNote;
+}
+
+export interface ResolveOptions {
+  /** The user's locale for the date label of a kept cloud copy; the system's by default. */
+  locale?: string;
+}
+
+/** Day number and short month in the user's locale, e.g. "3 Mar". */
+export function conflictDateLabel(date: Date, locale?: string): string {
+  return new Intl.DateTimeFormat(locale, { day: "numeric", month: "short" }).format(date);
+}
+
+export function createConflictResolver(engine: SyncEngine) {
+  const { vault, mirror } = engine.deps;
+  const now = engine.deps.now ?? Date.now;
+
+  async function pushAll(scope: string, client: NotesApi): Promise<VaultNote[]> {
+    const dirty = (await vault.list(scope)).filter((r) => r.dirty);
+    return engine.pushDirtyNotes(scope, client, dirty);
+  }
+
+  return async function resolveConflict(
+    scope: string,
+    id: string,
+    choice: ConflictChoice,
+    client: NotesApi,
+    options: ResolveOptions = {},
+  ): Promise<ConflictResult | null> {
+    const record = await vault.get(scope, id);
+    if (!record) return null;
+    const copy = record.conflictServer;
+    if (!copy) return { primary: record };
+
+    if (choice === "theirs") {
+      const primary = asSynced(copy);
+      await vault.put(scope, primary);
+      void mirror.mirrorNoteToFolder(primary);
+      await engine.emitResolvedStatus(scope);
+      return { primary };
+    }
+
+    const local: VaultNote = { ...record, conflictServer: null, dirty: true };
+    let extra: VaultNote | undefined;
+    if (choice === "both") {
+      const stamp = isoNow(now());
+      const label = conflictDateLabel(new Date(now()), options.locale);
+      extra = {
+        id: newNoteId(now()),
+        title: `${copy.title.trim() || "Untitled"} (conflict ${label})`,
+        content: copy.content,
+        category: copy.category || record.category,
+        author: copy.author || record.author || "Me",
+        createdAt: copy.createdAt || stamp,
+        updatedAt: stamp,
+        trashed: false,
+        thumbnailUrl: copy.thumbnailUrl,
+        baseUpdatedAt: null,
+        dirty: true,
+        conflictServer: null,
+      };
+      await vault.put(scope, extra);
+      void mirror.mirrorNoteToFolder(extra);
+    }
+    await vault.put(scope, local);
+
+    const pushed = await pushAll(scope, client);
+    const primary = pushed.find((r) => r.id === id) ?? (await vault.get(scope, id)) ?? local;
+    void mirror.mirrorNoteToFolder(primary);
+    if (extra) {
+      const extraId = extra.id;
+      extra = pushed.find((r) => r.id === extraId) ?? (await vault.get(scope, extraId)) ?? extra;
+      void mirror.mirrorNoteToFolder(extra);
+    }
+    await engine.emitResolvedStatus(scope);
+    return extra ? { primary, extra } : { primary };
+  };
+}
+
+export type ResolveConflict = ReturnType<typeof createConflictResolver>;
+
+export const resolveConflict: ResolveConflict = createConflictResolver(notesSync);

@@ -1,0 +1,98 @@
+// The mirror's index file (note id → file name in the notes folder) and the
+// front-matter header older versions put at the top of mirror files.
+
+import type { HostFiles } from "./hostFiles";
+
+export const MIRROR_INDEX = ".tindral-index.json";
+
+export type MirrorIndex = Record<string, string>;
+
+/**
+ * The index in `folder`. A string entry is a file name; an object entry with a
+ * string `file` is the older shape; anything else is ignored. A missing,
+ * unreadable or malformed index reads as empty.
+ */
+export async function readMirrorIndex(files: HostFiles, folder: string): Promise<MirrorIndex> {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(await files.readTextFile(files.join(folder, MIRROR_INDEX)));
+  } catch {
+    return {};
+  }
+  const index: MirrorIndex = {};
+  if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) return index;
+  for (const [id, value] of Object.entries(parsed as Record<string, unknown>)) {
+    if (typeof value === "string" && value) index[id] = value;
+    else if (typeof value === "object" && value !== null && typeof (value as { file?: unknown }).file === "string") {
+      const file = (value as { file: string }).file;
+      if (file) index[id] = file;
+    }
+  }
+  return index;
+}
+
+export function writeMirrorIndex(files: HostFiles, folder: string, index: MirrorIndex): Promise<void> {
+  return files.writeTextFile(files.join(folder, MIRROR_INDEX), `${JSON.stringify(index, null, 2)}\n`);
+}
+
+/** File names the index points at, in lower case. */
+export function indexedNamesLower(index: MirrorIndex): Set<string> {
+  return new Set(Object.values(index).map((name) => name.toLowerCase()));
+}
+
+interface LegacyHeader {
+  fields: Record<string, string>;
+  body: string;
+}
+
+function unquote(value: string): string {
+  const quoted = value.length >= 2 && (value[0] === '"' || value[0] === "'") && value.endsWith(value[0]);
+  if (!quoted) return value;
+  const inner = value.slice(1, -1);
+  try {
+    const decoded: unknown = JSON.parse(`"${inner}"`);
+    return typeof decoded === "string" ? decoded : inner;
+  } catch {
+    return inner;
+  }
+}
+
+function parseLegacyHeader(text: string): LegacyHeader | null {
+  const src = text.startsWith("\uFEFF") ? text.slice(1) : text;
+  let open: number;
+  if (src.startsWith("---\n")) open = 4;
+  else if (src.startsWith("---\r\n")) open = 5;
+  else return null;
+  let close = src.indexOf("\n---\n", open - 1);
+  let closeLength = 5;
+  if (close < 0) {
+    close = src.indexOf("\r\n---\r\n", open - 2);
+    closeLength = 7;
+  }
+  if (close < 0) return null;
+  const fields: Record<string, string> = {};
+  for (const line of src.slice(open, close).split(/\r?\n/)) {
+    const colon = line.indexOf(":");
+    if (colon < 0) continue;
+    fields[line.slice(0, colon).trim()] = unquote(line.slice(colon + 1).trim());
+  }
+  if (!("tdl-id" in fields) && !("tdl-title" in fields)) return null;
+  return { fields, body: src.slice(close + closeLength).replace(/^(\r?\n)+/, "") };
+}
+
+/** The body of a file written with the old header, or the text unchanged (less a byte-order mark). */
+export function stripLegacyFrontmatter(text: string): string {
+  const header = parseLegacyHeader(text);
+  if (header) return header.body;
+  return text.startsWith("\uFEFF") ? text.slice(1) : text;
+}
+
+/** The note id an old-style header names, or null. */
+export function legacyHeaderId(text: string): string | null {
+  return parseLegacyHeader(text)?.fields["tdl-id"] || null;
+}
+
+/** Loose test used when listing user files: "---" at a line start and later a "tdl-id:" key. */
+export function looksLikeLegacyMirrorFile(text: string): boolean {
+  return /^---[^\n]*\n[\s\S]*tdl-id\s*:/m.test(text);
+}

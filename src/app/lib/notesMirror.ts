@@ -1,0 +1,454 @@
+// Every active vault note as one plain markdown file in the notes folder. The
+// files carry no metadata; which file belongs to which note lives only in the
+// index file. Writes after vault changes and at the end of every sync cycle,
+// renames files when titles change, prunes files it no longer needs, and reads
+// the files back so edits made in other editors reach the vault.
+
+import { desktopFiles, type FilesSource, type HostFiles } from "./hostFiles";
+import { localFiles, safeNotesFilename, type LocalFiles } from "./localFiles";
+import {
+  legacyHeaderId,
+  readMirrorIndex,
+  stripLegacyFrontmatter,
+  writeMirrorIndex,
+  type MirrorIndex,
+} from "./mirrorIndex";
+import { isLocalNoteId, isoNow } from "./note";
+import type { VaultNote } from "./vaultRecords";
+
+export const MIRROR_ECHO_GRACE_MS = 5000;
+
+/** A mirror file read back. */
+export interface MirroredFile {
+  id: string;
+  title: string;
+  content: string;
+  category: string;
+  createdAt: string;
+  updatedAt: string;
+  trashed: false;
+  path: string;
+  fileName: string;
+  /** The file's modification time in epoch ms, null when unknown. */
+  mtime: number | null;
+}
+
+export interface NotesMirror {
+  mirrorVaultToFolder(notes: readonly VaultNote[]): Promise<void>;
+  mirrorNoteToFolder(note: VaultNote): Promise<void>;
+  adoptFileIntoIndex(fileName: string, noteId: string): Promise<void>;
+  readMirrorIndex(folder?: string): Promise<MirrorIndex>;
+  readMirroredFiles(): Promise<MirroredFile[]>;
+  applyFolderEditsToVault(scope: string, notes: VaultNote[]): Promise<VaultNote[]>;
+  markMirrorSelfWrite(path: string): void;
+}
+
+const MD_NAME = /\.md$/i;
+const stemOf = (name: string) => name.replace(MD_NAME, "");
+const lower = (s: string) => s.toLowerCase();
+/** "plan 2.md" → "plan": a stem, a space, digits, ".md". */
+const NUMBERED_MD = /^(.*) \d+\.md$/i;
+
+function isNumberedSiblingOf(name: string, stemLower: string): boolean {
+  const m = NUMBERED_MD.exec(name);
+  return !!m && lower(m[1]) === stemLower;
+}
+
+/** The body a mirror file holds for a note: its markdown, nothing else. */
+export function mirrorBody(note: Pick<VaultNote, "content">): string {
+  return stripLegacyFrontmatter(note.content ?? "");
+}
+
+/** The folder as one pass sees it: considered files, with texts read at most once. */
+class FolderView {
+  private readonly byLower = new Map<string, string>();
+  private readonly texts = new Map<string, string | null>();
+
+  constructor(
+    private readonly files: HostFiles,
+    readonly folder: string,
+    allNames: string[],
+  ) {
+    for (const n of allNames) if (MD_NAME.test(n) && !n.startsWith(".")) this.byLower.set(lower(n), n);
+  }
+
+  static async load(files: HostFiles, folder: string): Promise<FolderView> {
+    const entries = await files.readDir(folder);
+    return new FolderView(files, folder, entries.filter((e) => e.isFile).map((e) => e.name));
+  }
+
+  get names(): string[] {
+    return [...this.byLower.values()];
+  }
+
+  has(name: string): boolean {
+    return this.byLower.get(lower(name)) === name;
+  }
+
+  hasLower(nameLower: string): boolean {
+    return this.byLower.has(nameLower);
+  }
+
+  path(name: string): string {
+    return this.files.join(this.folder, name);
+  }
+
+  /** The file's text, or null when it cannot be read. */
+  async text(name: string): Promise<string | null> {
+    if (!this.texts.has(name)) {
+      let text: string | null = null;
+      try {
+        text = await this.files.readTextFile(this.path(name));
+      } catch {
+        text = null;
+      }
+      this.texts.set(name, text);
+    }
+    return this.texts.get(name) ?? null;
+  }
+
+  wrote(name: string, text: string): void {
+    this.byLower.set(lower(name), name);
+    this.texts.set(name, text);
+  }
+
+  removed(name: string): void {
+    if (this.byLower.get(lower(name)) === name) this.byLower.delete(lower(name));
+    this.texts.delete(name);
+  }
+
+  /** Legacy-header files: note id → file names, read only for files the index does not claim. */
+  async legacyFiles(claimedLower: Set<string>): Promise<Map<string, string[]>> {
+    const byId = new Map<string, string[]>();
+    for (const name of this.names) {
+      if (claimedLower.has(lower(name))) continue;
+      const text = await this.text(name);
+      const id = text === null ? null : legacyHeaderId(text);
+      if (id) byId.set(id, [...(byId.get(id) ?? []), name]);
+    }
+    return byId;
+  }
+}
+
+interface Resolved {
+  /** note id → existing file name */
+  known: Map<string, string>;
+  /** every file that carries a legacy header, by note id */
+  legacy: Map<string, string[]>;
+  claimedLower: Set<string>;
+}
+
+async function resolveFiles(view: FolderView, index: MirrorIndex): Promise<Resolved> {
+  const known = new Map<string, string>();
+  for (const [id, name] of Object.entries(index)) if (view.has(name)) known.set(id, name);
+  const claimedLower = new Set(Object.values(index).map(lower));
+  const legacy = await view.legacyFiles(claimedLower);
+  for (const [id, names] of legacy) if (!known.has(id)) known.set(id, names[0]);
+  return { known, legacy, claimedLower };
+}
+
+export interface MirrorOptions {
+  source: FilesSource;
+  folder: LocalFiles;
+  now?: () => number;
+}
+
+export function createNotesMirror({ source, folder, now = Date.now }: MirrorOptions): NotesMirror {
+  const selfWrites = new Map<string, number>();
+  let queue: Promise<unknown> = Promise.resolve();
+
+  /** Runs folder and index mutations strictly one after another. */
+  function serialised(work: () => Promise<void>): Promise<void> {
+    const run = queue.then(work, work);
+    queue = run.catch(() => undefined);
+    return run;
+  }
+
+  function markMirrorSelfWrite(path: string): void {
+    selfWrites.set(path, now());
+  }
+
+  async function writeFile(files: HostFiles, view: FolderView, name: string, body: string): Promise<void> {
+    await files.writeTextFile(view.path(name), body);
+    markMirrorSelfWrite(view.path(name));
+    view.wrote(name, body);
+  }
+
+  /** Writes the body unless the file already holds exactly these bytes. */
+  async function writeIfChanged(files: HostFiles, view: FolderView, name: string, body: string): Promise<boolean> {
+    if (view.has(name) && (await view.text(name)) === body) return false;
+    await writeFile(files, view, name, body);
+    return true;
+  }
+
+  /** An unclaimed file with the note's stem (or a numbered one) that already holds exactly its body. */
+  async function findOrphan(
+    view: FolderView,
+    stem: string,
+    body: string,
+    claimedLower: Set<string>,
+    takenLower: Set<string>,
+  ): Promise<string | null> {
+    const stemLower = lower(stem);
+    for (const name of view.names) {
+      const nameLower = lower(name);
+      if (claimedLower.has(nameLower) || takenLower.has(nameLower)) continue;
+      const s = lower(stemOf(name));
+      if (s !== stemLower && !isNumberedSiblingOf(name, stemLower)) continue;
+      if ((await view.text(name)) === body) return name;
+    }
+    return null;
+  }
+
+  function allocate(view: FolderView, stem: string, reservedLower: Set<string>): string {
+    for (let n = 1; ; n++) {
+      const name = n === 1 ? `${stem}.md` : `${stem} ${n}.md`;
+      if (!reservedLower.has(lower(name)) && !view.hasLower(lower(name))) return name;
+    }
+  }
+
+  /** A numbered sibling is the app's own leftover only when it copies the kept text or the app wrote it. */
+  async function isAppLeftover(view: FolderView, name: string, keptText: string | null): Promise<boolean> {
+    if (selfWrites.has(view.path(name))) return true;
+    const text = await view.text(name);
+    return text !== null && keptText !== null && text === keptText;
+  }
+
+  async function fullPass(files: HostFiles, notes: readonly VaultNote[]): Promise<void> {
+    const dir = (await folder.ensureNotesFolder()) as string;
+    const active = notes.filter((n) => !isLocalNoteId(n.id) && !n.trashed);
+    const previous = await readMirrorIndex(files, dir);
+    const view = await FolderView.load(files, dir);
+    const { known, legacy, claimedLower } = await resolveFiles(view, previous);
+
+    const managedLower = new Set([...Object.values(previous), ...known.values()].map(lower));
+    const legacyLower = new Set([...legacy.values()].flat().map(lower));
+    const reservedLower = new Set(
+      view.names.map(lower).filter((n) => !managedLower.has(n) && !legacyLower.has(n)),
+    );
+
+    const next: MirrorIndex = {};
+    const running: MirrorIndex = { ...previous };
+    const givenLower = new Set<string>();
+
+    for (const note of active) {
+      const body = mirrorBody(note);
+      const stem = safeNotesFilename(note.title || "Untitled");
+      let name = known.get(note.id) ?? null;
+      if (name && givenLower.has(lower(name))) name = null; // two ids pointing at one file: first wins
+      if (!name) name = await findOrphan(view, stem, body, claimedLower, givenLower);
+      if (!name) name = allocate(view, stem, reservedLower);
+      givenLower.add(lower(name));
+      reservedLower.add(lower(name));
+
+      let wrote = false;
+      const desired = `${stem}.md`;
+      if (
+        lower(name) !== lower(desired) &&
+        !reservedLower.has(lower(desired)) &&
+        !view.hasLower(lower(desired))
+      ) {
+        try {
+          await writeFile(files, view, desired, body);
+          wrote = true;
+          try {
+            await files.remove(view.path(name));
+          } catch {
+            // the old name is pruned by a later pass
+          }
+          view.removed(name);
+          reservedLower.delete(lower(name));
+          givenLower.delete(lower(name));
+          name = desired;
+          reservedLower.add(lower(name));
+          givenLower.add(lower(name));
+        } catch {
+          // keep the current name
+        }
+      }
+      if (!wrote) wrote = await writeIfChanged(files, view, name, body);
+
+      next[note.id] = name;
+      if (running[note.id] !== name) {
+        running[note.id] = name;
+        wrote = true;
+      }
+      // Keep every written file tracked should the pass stop midway.
+      if (wrote) await writeMirrorIndex(files, dir, running);
+    }
+
+    const keptLower = new Set(Object.values(next).map(lower));
+    const keptByStem = new Map(Object.values(next).map((n) => [lower(stemOf(n)), n]));
+    for (const name of view.names) {
+      const nameLower = lower(name);
+      if (keptLower.has(nameLower)) continue;
+      let managed = managedLower.has(nameLower) || legacyLower.has(nameLower);
+      const numbered = NUMBERED_MD.exec(nameLower);
+      const keptName = numbered ? keptByStem.get(numbered[1]) : undefined;
+      if (!managed && keptName !== undefined) {
+        managed = await isAppLeftover(view, name, await view.text(keptName));
+      }
+      if (!managed) continue;
+      try {
+        await files.remove(view.path(name));
+        view.removed(name);
+      } catch {
+        // stays for the next pass
+      }
+    }
+
+    if (!sameIndex(previous, next)) await writeMirrorIndex(files, dir, next);
+  }
+
+  async function singleNote(files: HostFiles, note: VaultNote): Promise<void> {
+    if (isLocalNoteId(note.id)) return;
+    const dir = (await folder.ensureNotesFolder()) as string;
+    const index = await readMirrorIndex(files, dir);
+    const view = await FolderView.load(files, dir);
+    const { known, legacy, claimedLower } = await resolveFiles(view, index);
+
+    if (note.trashed) {
+      const doomed = new Set([known.get(note.id), ...(legacy.get(note.id) ?? [])].filter(Boolean) as string[]);
+      for (const name of doomed) {
+        try {
+          await files.remove(view.path(name));
+        } catch {
+          // already gone
+        }
+      }
+      if (note.id in index) {
+        delete index[note.id];
+        await writeMirrorIndex(files, dir, index);
+      }
+      return;
+    }
+
+    const current = known.get(note.id) ?? null;
+    const reservedLower = new Set(view.names.filter((n) => n !== current).map(lower));
+    const body = mirrorBody(note);
+    const stem = safeNotesFilename(note.title || "Untitled");
+    const ownClaimed = new Set([...claimedLower].filter((n) => n !== lower(current ?? "")));
+    let name = current ?? (await findOrphan(view, stem, body, ownClaimed, new Set()));
+    if (!name) name = allocate(view, stem, reservedLower);
+    await writeIfChanged(files, view, name, body);
+    if (index[note.id] !== name) {
+      index[note.id] = name;
+      await writeMirrorIndex(files, dir, index);
+    }
+
+    // A save never leaves numbered copies of its own file behind; files that
+    // belong to other notes or that the user made are left alone.
+    const otherNotesLower = new Set(
+      Object.entries(index).filter(([id]) => id !== note.id).map(([, n]) => lower(n)),
+    );
+    const stemLower = lower(stemOf(name));
+    for (const other of [...view.names]) {
+      if (other === name || !isNumberedSiblingOf(other, stemLower)) continue;
+      if (otherNotesLower.has(lower(other))) continue;
+      const legacyOwn = legacy.get(note.id)?.includes(other) ?? false;
+      if (!legacyOwn && !(await isAppLeftover(view, other, body))) continue;
+      try {
+        await files.remove(view.path(other));
+        view.removed(other);
+      } catch {
+        // stays
+      }
+    }
+  }
+
+  function guarded(label: string, work: (files: HostFiles) => Promise<void>): Promise<void> {
+    return serialised(async () => {
+      const files = source();
+      if (!files) return;
+      try {
+        await work(files);
+      } catch (err) {
+        console.warn(label, err);
+      }
+    });
+  }
+
+  async function readMirroredFiles(): Promise<MirroredFile[]> {
+    const files = source();
+    if (!files) return [];
+    const dir = await folder.getNotesFolderPath();
+    if (!dir) return [];
+    const out: MirroredFile[] = [];
+    for (const [id, fileName] of Object.entries(await readMirrorIndex(files, dir))) {
+      const path = files.join(dir, fileName);
+      let text: string;
+      try {
+        text = await files.readTextFile(path);
+      } catch {
+        continue;
+      }
+      let mtime: number | null = null;
+      try {
+        mtime = (await files.stat(path)).mtime;
+      } catch {
+        mtime = null;
+      }
+      const stamp = mtime === null ? isoNow(now()) : isoNow(mtime);
+      out.push({
+        id,
+        title: stemOf(fileName).trim() || "Untitled",
+        content: stripLegacyFrontmatter(text),
+        category: "uncategorized",
+        createdAt: stamp,
+        updatedAt: stamp,
+        trashed: false,
+        path,
+        fileName,
+        mtime,
+      });
+    }
+    return out;
+  }
+
+  async function applyFolderEditsToVault(_scope: string, notes: VaultNote[]): Promise<VaultNote[]> {
+    const mirrored = await readMirroredFiles();
+    if (mirrored.length === 0) return notes;
+    const byId = new Map(mirrored.map((f) => [f.id, f]));
+    let changed = false;
+    const out = notes.map((note) => {
+      const file = byId.get(note.id);
+      if (!file || note.conflictServer || note.content === file.content || note.dirty) return note;
+      const fileTime = file.mtime;
+      const noteTime = Date.parse(note.updatedAt);
+      if (fileTime === null || !Number.isFinite(fileTime) || !Number.isFinite(noteTime)) return note;
+      const wroteAt = selfWrites.get(file.path);
+      if (wroteAt !== undefined && Math.abs(fileTime - wroteAt) < MIRROR_ECHO_GRACE_MS) return note;
+      if (!(fileTime > noteTime + MIRROR_ECHO_GRACE_MS)) return note;
+      changed = true;
+      return { ...note, title: file.title, content: file.content, updatedAt: isoNow(now()), dirty: true };
+    });
+    return changed ? out : notes;
+  }
+
+  return {
+    mirrorVaultToFolder: (notes) => guarded("mirrorVaultToFolder failed", (files) => fullPass(files, notes)),
+    mirrorNoteToFolder: (note) => guarded("mirrorNoteToFolder failed", (files) => singleNote(files, note)),
+    adoptFileIntoIndex: (fileName, noteId) =>
+      guarded("adoptFileIntoIndex failed", async (files) => {
+        const dir = (await folder.ensureNotesFolder()) as string;
+        const index = await readMirrorIndex(files, dir);
+        index[noteId] = fileName;
+        await writeMirrorIndex(files, dir, index);
+      }),
+    async readMirrorIndex(dir) {
+      const files = source();
+      const where = dir ?? (await folder.getNotesFolderPath());
+      return files && where ? readMirrorIndex(files, where) : {};
+    },
+    readMirroredFiles,
+    applyFolderEditsToVault,
+    markMirrorSelfWrite,
+  };
+}
+
+function sameIndex(a: MirrorIndex, b: MirrorIndex): boolean {
+  const ka = Object.keys(a);
+  return ka.length === Object.keys(b).length && ka.every((k) => a[k] === b[k]);
+}
+
+export const notesMirror: NotesMirror = createNotesMirror({ source: desktopFiles, folder: localFiles });

@@ -1,0 +1,447 @@
+// The sync engine: keeps the cloud, the device vault and the notes folder in
+// agreement. Local edits land in the vault marked dirty and never wait for
+// the network; a cycle pulls, merges without overwriting local work, folds in
+// folder edits, drops never-synced duplicates, pushes what is dirty and
+// rewrites the folder. When both sides changed a note, the local text stays
+// and the cloud copy is attached for the user to decide.
+
+import { useStore, type StoreNote } from "../store";
+import { cleanTitleForFile } from "./localFiles";
+import { isLocalNoteId, isoNow, newNoteId, STREAKS_NOTE_ID, type ApiNote } from "./note";
+import type { NotesApi } from "./notesApi";
+import { notesMirror, type NotesMirror } from "./notesMirror";
+import { vaultDelete, vaultGet, vaultList, vaultPut, vaultPutMany } from "./notesVault";
+import { isOwnStamp as windowIsOwnStamp } from "./ownWrites";
+import {
+  applyPushResponse,
+  asDirtyLocal,
+  asSynced,
+  contentEqual,
+  vaultToUiNote,
+  type NoteInput,
+  type VaultNote,
+} from "./vaultRecords";
+
+export type SyncStatus = "idle" | "syncing" | "synced" | "offline" | "conflict";
+
+export interface SyncSnapshot {
+  status: SyncStatus;
+  lastSyncedAt: string | null;
+  conflictCount: number;
+  pendingCount: number;
+  message?: string;
+}
+
+export const MAX_CREATES_PER_CYCLE = 25;
+/** Synthetic notes that never show a conflict: the last writer wins. */
+export const SYNTHETIC_LWW_IDS: ReadonlySet<string> = new Set([STREAKS_NOTE_ID]);
+
+/** Returns the cloud rows already decrypted. */
+export type ListFunction = () => Promise<ApiNote[]>;
+export type OwnStampTest = (noteId: string, stamp: string) => boolean;
+
+/** The vault operations the engine uses, bound to one storage. */
+export interface VaultStore {
+  list(scope: string): Promise<VaultNote[]>;
+  get(scope: string, id: string): Promise<VaultNote | null>;
+  put(scope: string, note: VaultNote): Promise<void>;
+  putMany(scope: string, notes: readonly VaultNote[]): Promise<void>;
+  delete(scope: string, id: string): Promise<void>;
+}
+
+export const idbVault: VaultStore = {
+  list: vaultList,
+  get: vaultGet,
+  put: vaultPut,
+  putMany: vaultPutMany,
+  delete: vaultDelete,
+};
+
+// Pure rules -----------------------------------------------------------------
+
+function newestFirst(a: { updatedAt: string }, b: { updatedAt: string }): number {
+  return a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0;
+}
+
+/**
+ * Merges the cloud rows into the local records without overwriting local
+ * work: a dirty record keeps its text, and gets the cloud copy attached when
+ * the server moved past its base to a stamp this device did not write.
+ */
+export function mergePull(
+  local: readonly VaultNote[],
+  cloud: readonly ApiNote[],
+  isOwn: OwnStampTest = windowIsOwnStamp,
+): VaultNote[] {
+  const byId = new Map(local.map((r) => [r.id, r]));
+  const seen = new Set<string>();
+  const out: VaultNote[] = [];
+  for (const row of cloud) {
+    if (isLocalNoteId(row.id) || seen.has(row.id)) continue;
+    seen.add(row.id);
+    const mine = byId.get(row.id);
+    if (!mine || !mine.dirty) {
+      out.push(asSynced(row));
+      continue;
+    }
+    const ownEcho = isOwn(row.id, row.updatedAt);
+    const serverMoved =
+      !!mine.baseUpdatedAt && row.updatedAt !== mine.baseUpdatedAt && !ownEcho && !contentEqual(mine, row);
+    if (serverMoved) {
+      out.push({ ...mine, conflictServer: row });
+      continue;
+    }
+    const moveBase = ownEcho && (!mine.baseUpdatedAt || row.updatedAt > mine.baseUpdatedAt);
+    out.push({ ...mine, conflictServer: null, baseUpdatedAt: moveBase ? row.updatedAt : mine.baseUpdatedAt });
+  }
+  for (const mine of local) {
+    if (seen.has(mine.id)) continue;
+    if (isLocalNoteId(mine.id)) out.push(mine);
+    else if (mine.dirty || !mine.baseUpdatedAt) out.push({ ...mine, conflictServer: null });
+    // a clean synced record missing from the cloud was deleted there
+  }
+  return out.sort(newestFirst);
+}
+
+/** The duplicate check's title family: cleaned, lower case, without trailing counters. */
+export function baseTitle(title: string): string {
+  let t = cleanTitleForFile(title ?? "").replace(/[.\s]+$/, "").toLowerCase();
+  for (;;) {
+    const next = t.replace(/ \d+$/, "").trim();
+    if (next === t) return t;
+    t = next;
+  }
+}
+
+/**
+ * Ids of never-synced records that duplicate a senior note: same title family
+ * with stale content, or an exact clone of a long text. Records already on the
+ * server are never chosen, and of identical twins created at the same instant
+ * the one with the smaller id survives.
+ */
+export function findFloodDupeIds(records: readonly VaultNote[]): string[] {
+  const candidate = (r: VaultNote) => r.dirty && !r.baseUpdatedAt && !r.conflictServer && !isLocalNoteId(r.id);
+  const senior = (other: VaultNote, r: VaultNote) =>
+    !!other.baseUpdatedAt ||
+    other.createdAt < r.createdAt ||
+    (other.createdAt === r.createdAt && candidate(other) && other.id < r.id);
+  const dropped: string[] = [];
+  for (const r of records) {
+    if (!candidate(r)) continue;
+    const family = baseTitle(r.title);
+    const content = r.content ?? "";
+    const dupe = records.some((other) => {
+      if (other === r || other.id === r.id || other.trashed || !senior(other, r)) return false;
+      const otherContent = other.content ?? "";
+      const stale = content === "" || content === otherContent || otherContent.includes(content);
+      if (baseTitle(other.title) === family && stale) return true;
+      return content.length >= 32 && content === otherContent;
+    });
+    if (dupe) dropped.push(r.id);
+  }
+  return dropped;
+}
+
+/** Fills the store: local-file notes it already holds, then the vault's notes; trashed ones to the trash. */
+export function paintVaultIntoStore(
+  notes: readonly VaultNote[],
+  setNotes: (notes: StoreNote[]) => void,
+  setTrash: (notes: StoreNote[]) => void,
+  held: readonly StoreNote[] = useStore.getState().notes,
+): void {
+  const active: StoreNote[] = [];
+  const trash: StoreNote[] = [];
+  for (const record of notes) {
+    if (record.id === STREAKS_NOTE_ID) continue;
+    const ui = vaultToUiNote(record);
+    (record.trashed ? trash : active).push(ui);
+  }
+  setNotes([...held.filter((n) => isLocalNoteId(n.id)), ...active]);
+  setTrash(trash);
+}
+
+export function countsOf(records: readonly VaultNote[]): { conflictCount: number; pendingCount: number } {
+  let conflictCount = 0;
+  let pendingCount = 0;
+  for (const r of records) {
+    if (r.conflictServer) conflictCount++;
+    else if (r.dirty) pendingCount++;
+  }
+  return { conflictCount, pendingCount };
+}
+
+/** The fields a cycle's write-back guard watches for edits made during the pull. */
+function movedBetween(a: VaultNote | undefined, b: VaultNote | undefined): boolean {
+  if (!a || !b) return !!a !== !!b;
+  return (
+    a.updatedAt !== b.updatedAt ||
+    a.dirty !== b.dirty ||
+    a.content !== b.content ||
+    a.title !== b.title ||
+    a.trashed !== b.trashed
+  );
+}
+
+// The engine -----------------------------------------------------------------
+
+export interface NewVaultNote {
+  title?: string;
+  content?: string;
+  category?: string;
+  author?: string;
+  id?: string;
+}
+
+export interface SyncEngineDeps {
+  vault: VaultStore;
+  mirror: Pick<NotesMirror, "mirrorVaultToFolder" | "mirrorNoteToFolder" | "applyFolderEditsToVault">;
+  isOwnStamp: OwnStampTest;
+  /** The browser's online flag. */
+  isOnline: () => boolean;
+  now?: () => number;
+}
+
+export interface SyncEngine {
+  readonly deps: SyncEngineDeps;
+  runSyncCycle(scope: string, list: ListFunction, client: NotesApi): Promise<VaultNote[]>;
+  getSyncSnapshot(): SyncSnapshot;
+  subscribeSync(listener: (snapshot: SyncSnapshot) => void): () => void;
+  vaultSaveEdit(scope: string, note: NoteInput): Promise<VaultNote>;
+  vaultCreateNote(scope: string, data?: NewVaultNote): Promise<VaultNote>;
+  /** Pushes every dirty record of the list; returns the list with the folded answers. */
+  pushDirtyNotes(scope: string, client: NotesApi, records: readonly VaultNote[]): Promise<VaultNote[]>;
+  /** Status after a local edit, create, import or promotion. */
+  emitLocalEditStatus(scope: string): Promise<void>;
+  /** Status after a conflict was resolved. */
+  emitResolvedStatus(scope: string): Promise<void>;
+}
+
+export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
+  const { vault, mirror } = deps;
+  const now = deps.now ?? Date.now;
+  let snapshot: SyncSnapshot = { status: "idle", lastSyncedAt: null, conflictCount: 0, pendingCount: 0 };
+  const listeners = new Set<(s: SyncSnapshot) => void>();
+  const running = new Map<string, Promise<VaultNote[]>>();
+  const queued = new Map<string, Promise<VaultNote[]>>();
+
+  function emit(update: Partial<SyncSnapshot>): void {
+    snapshot = { ...snapshot, ...update };
+    for (const listener of [...listeners]) {
+      try {
+        listener(snapshot);
+      } catch (err) {
+        console.error("sync listener failed", err);
+      }
+    }
+  }
+
+  async function pushDirtyNotes(scope: string, client: NotesApi, records: readonly VaultNote[]) {
+    let working = [...records];
+    let creates = 0;
+    let capLogged = false;
+    for (const record of records) {
+      if (!record.dirty || record.conflictServer || isLocalNoteId(record.id)) continue;
+      const isCreate = !record.baseUpdatedAt;
+      if (isCreate) {
+        if (creates >= MAX_CREATES_PER_CYCLE) {
+          if (!capLogged) {
+            console.log(
+              `pushDirty: create cap (${MAX_CREATES_PER_CYCLE}) reached — deferring remaining new notes to next cycle`,
+            );
+            capLogged = true;
+          }
+          continue;
+        }
+        creates++;
+      }
+      const body: Partial<ApiNote> = {
+        title: record.title,
+        content: record.content,
+        category: record.category,
+        trashed: record.trashed,
+        author: record.author,
+      };
+      if (record.thumbnailUrl !== undefined) body.thumbnailUrl = record.thumbnailUrl;
+      try {
+        const row = isCreate
+          ? await client.create({ ...body, id: record.id })
+          : await client.update(record.id, body);
+        const current = await vault.get(scope, record.id);
+        if (!current) {
+          working = working.filter((r) => r.id !== record.id);
+          continue;
+        }
+        const folded = applyPushResponse(
+          current,
+          { title: record.title, content: record.content, category: record.category },
+          row,
+        );
+        await vault.put(scope, folded);
+        working = working.map((r) => (r.id === folded.id ? folded : r));
+      } catch (err) {
+        console.warn("sync push failed", record.id, err);
+      }
+    }
+    return working;
+  }
+
+  async function cycle(scope: string, list: ListFunction, client: NotesApi): Promise<VaultNote[]> {
+    emit({ status: "syncing", message: undefined });
+    let working: VaultNote[] = [];
+    try {
+      const start = await vault.list(scope);
+      working = start;
+      const rows = await list();
+      const merged = mergePull(start, rows, deps.isOwnStamp).map((r) =>
+        SYNTHETIC_LWW_IDS.has(r.id) && r.conflictServer ? { ...r, conflictServer: null } : r,
+      );
+
+      // The user may have saved during the pull: write back only notes that did not move.
+      const fresh = await vault.list(scope);
+      const startById = new Map(start.map((r) => [r.id, r]));
+      const freshById = new Map(fresh.map((r) => [r.id, r]));
+      const mergedIds = new Set(merged.map((r) => r.id));
+      const moved = (id: string) => movedBetween(startById.get(id), freshById.get(id));
+      await vault.putMany(scope, merged.filter((r) => !moved(r.id)));
+      for (const r of start) {
+        if (!mergedIds.has(r.id) && !isLocalNoteId(r.id) && !moved(r.id)) await vault.delete(scope, r.id);
+      }
+      working = [];
+      for (const r of merged) {
+        if (!moved(r.id)) working.push(r);
+        else if (freshById.has(r.id)) working.push(freshById.get(r.id) as VaultNote);
+      }
+      // Notes created during the pull, and notes the merge dropped that were edited meanwhile.
+      for (const r of fresh) if (!mergedIds.has(r.id) && (!startById.has(r.id) || moved(r.id))) working.push(r);
+
+      const edited = await mirror.applyFolderEditsToVault(scope, working);
+      if (edited !== working) {
+        const before = new Map(working.map((r) => [r.id, r]));
+        await vault.putMany(scope, edited.filter((r) => before.get(r.id) !== r));
+        working = edited;
+      }
+
+      const dupes = findFloodDupeIds(working);
+      if (dupes.length > 0) {
+        console.log(`sync self-heal: dropping ${dupes.length} duplicate never-synced notes from the vault`);
+        for (const id of dupes) await vault.delete(scope, id);
+        const gone = new Set(dupes);
+        working = working.filter((r) => !gone.has(r.id));
+      }
+
+      working = await pushDirtyNotes(scope, client, working);
+      await mirror.mirrorVaultToFolder(working);
+
+      const counts = countsOf(working);
+      emit({ status: counts.conflictCount > 0 ? "conflict" : "synced", lastSyncedAt: isoNow(now()), ...counts });
+      return working;
+    } catch (err) {
+      try {
+        await mirror.mirrorVaultToFolder(working);
+      } catch {
+        // the folder catches up next time
+      }
+      const counts = countsOf(working);
+      const status: SyncStatus = !deps.isOnline() ? "offline" : counts.conflictCount > 0 ? "conflict" : "offline";
+      emit({ status, message: err instanceof Error && err.message ? err.message : "Sync failed", ...counts });
+      return working;
+    }
+  }
+
+  function runSyncCycle(scope: string, list: ListFunction, client: NotesApi): Promise<VaultNote[]> {
+    const current = running.get(scope);
+    if (!current) {
+      const started = cycle(scope, list, client).finally(() => {
+        if (running.get(scope) === started) running.delete(scope);
+      });
+      running.set(scope, started);
+      return started;
+    }
+    const waiting = queued.get(scope);
+    if (waiting) return waiting;
+    const followUp = current
+      .catch(() => undefined)
+      .then(() => {
+        queued.delete(scope);
+        return runSyncCycle(scope, list, client);
+      });
+    queued.set(scope, followUp);
+    return followUp;
+  }
+
+  async function emitLocalEditStatus(scope: string): Promise<void> {
+    const counts = countsOf(await vault.list(scope));
+    emit({ status: snapshot.status === "syncing" ? "syncing" : "idle", ...counts });
+  }
+
+  async function emitResolvedStatus(scope: string): Promise<void> {
+    const counts = countsOf(await vault.list(scope));
+    emit({ status: counts.conflictCount > 0 ? "conflict" : "synced", lastSyncedAt: isoNow(now()), ...counts });
+  }
+
+  async function vaultSaveEdit(scope: string, note: NoteInput): Promise<VaultNote> {
+    const existing = await vault.get(scope, note.id);
+    const { deletedAt: _shownInTrash, ...plain } = note as NoteInput & { deletedAt?: string };
+    const record = asDirtyLocal(
+      { ...plain, trashed: note.trashed ?? false, updatedAt: note.updatedAt || isoNow(now()) },
+      existing,
+    );
+    await vault.put(scope, record);
+    void mirror.mirrorNoteToFolder(record);
+    await emitLocalEditStatus(scope);
+    return record;
+  }
+
+  async function vaultCreateNote(scope: string, data: NewVaultNote = {}): Promise<VaultNote> {
+    const stamp = isoNow(now());
+    const record: VaultNote = {
+      id: data.id || newNoteId(now()),
+      title: data.title || "Untitled",
+      content: data.content ?? "",
+      category: data.category || "uncategorized",
+      author: data.author || "Me",
+      createdAt: stamp,
+      updatedAt: stamp,
+      trashed: false,
+      baseUpdatedAt: null,
+      dirty: true,
+      conflictServer: null,
+    };
+    await vault.put(scope, record);
+    void mirror.mirrorNoteToFolder(record);
+    await emitLocalEditStatus(scope);
+    return record;
+  }
+
+  return {
+    deps,
+    runSyncCycle,
+    getSyncSnapshot: () => snapshot,
+    subscribeSync(listener) {
+      listeners.add(listener);
+      listener(snapshot);
+      return () => void listeners.delete(listener);
+    },
+    vaultSaveEdit,
+    vaultCreateNote,
+    pushDirtyNotes,
+    emitLocalEditStatus,
+    emitResolvedStatus,
+  };
+}
+
+/** The window's engine over the IndexedDB vault and the desktop notes folder. */
+export const notesSync: SyncEngine = createSyncEngine({
+  vault: idbVault,
+  mirror: notesMirror,
+  isOwnStamp: windowIsOwnStamp,
+  isOnline: () => typeof navigator === "undefined" || navigator.onLine !== false,
+});
+
+export const {
+  runSyncCycle,
+  getSyncSnapshot,
+  subscribeSync,
+  vaultSaveEdit,
+  vaultCreateNote,
+} = notesSync;

@@ -1,0 +1,76 @@
+// The notes folder's host services over node:fs, rooted in real folders, for
+// Node tests and the benchmark. Writes are crash-safe like the host's (temp
+// file, flush, rename) and counted, so a test can tell how many files a pass
+// actually wrote.
+
+import { randomBytes } from "node:crypto";
+import { promises as fs } from "node:fs";
+import { basename, dirname, join } from "node:path";
+import type { HostFiles } from "../hostFiles";
+
+export interface NodeFiles extends HostFiles {
+  /** Files written (atomic replacements) and removed since creation or the last `resetCounts`. */
+  counts: { writes: number; removes: number };
+  resetCounts(): void;
+  revealed: string[];
+}
+
+export function createNodeFiles(roots: { appDataDir: string; homeDir: string }): NodeFiles {
+  const counts = { writes: 0, removes: 0 };
+  const revealed: string[] = [];
+  return {
+    counts,
+    revealed,
+    resetCounts() {
+      counts.writes = 0;
+      counts.removes = 0;
+    },
+    async exists(path) {
+      try {
+        await fs.stat(path);
+        return true;
+      } catch {
+        return false;
+      }
+    },
+    async mkdir(path) {
+      await fs.mkdir(path, { recursive: true });
+    },
+    async readDir(path) {
+      const entries = await fs.readdir(path, { withFileTypes: true });
+      return entries.map((e) => ({ name: e.name, isFile: e.isFile(), isDirectory: e.isDirectory() }));
+    },
+    readTextFile: (path) => fs.readFile(path, "utf8"),
+    async writeTextFile(path, text) {
+      const temp = join(dirname(path), `.${basename(path)}.${randomBytes(4).toString("hex")}.tmp`);
+      const handle = await fs.open(temp, "w");
+      try {
+        await handle.writeFile(text, "utf8");
+        await handle.sync();
+      } finally {
+        await handle.close();
+      }
+      try {
+        await fs.rename(temp, path);
+      } catch (err) {
+        await fs.rm(temp, { force: true });
+        throw err;
+      }
+      counts.writes++;
+    },
+    async remove(path) {
+      await fs.rm(path);
+      counts.removes++;
+    },
+    async stat(path) {
+      const s = await fs.stat(path);
+      return { mtime: s.mtimeMs, birthtime: s.birthtimeMs || null };
+    },
+    appDataDir: async () => roots.appDataDir,
+    homeDir: async () => roots.homeDir,
+    join: (...parts) => join(...parts),
+    async reveal(path) {
+      revealed.push(path);
+    },
+  };
+}
