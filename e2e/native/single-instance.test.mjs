@@ -1,11 +1,16 @@
 // Launching again hands over to the running instance; opened files and links become the
 // deep-link set.
 import assert from 'node:assert/strict';
-import { pathToFileURL } from 'node:url';
-import { join } from 'node:path';
+import { execFile } from 'node:child_process';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { promisify } from 'node:util';
 import { test } from 'node:test';
 
-import { launchApp, runApp, waitFor } from './harness.mjs';
+import { binary, launchApp, runApp, waitFor } from './harness.mjs';
+
+const template = resolve(dirname(fileURLToPath(import.meta.url)), '../../host/linux/tindral.desktop');
 
 async function blurMain(app) {
   assert.deepEqual(await app.bridge('window.show', { label: 'capture' }), { ok: null });
@@ -49,6 +54,30 @@ test('a markdown file given to a cold start is in the deep-link set', async () =
     const expected = pathToFileURL(file).href;
     assert.deepEqual(await app.bridge('deep_link.get_current'), { ok: [expected] });
     assert.deepEqual(await app.bridge('deep_link.get_current'), { ok: [expected] }); // still there
+  } finally {
+    await app.close();
+  }
+});
+
+test('a tindral link opened through the desktop entry reaches the running instance', async () => {
+  const app = await launchApp();
+  try {
+    const apps = join(app.home, '.local/share/applications');
+    await mkdir(apps, { recursive: true });
+    const entry = (await readFile(template, 'utf8')).replace('@TINDRAL_EXEC@', binary);
+    await writeFile(join(apps, 'com.tindral.desktop.desktop'), entry);
+    const run = promisify(execFile);
+    await run('gio', ['mime', 'x-scheme-handler/tindral', 'com.tindral.desktop.desktop'], {
+      env: app.env,
+    });
+    await run('gio', ['open', 'tindral://auth?ticket=from-desktop'], { env: app.env });
+    await waitFor(
+      async () => {
+        const current = await app.bridge('deep_link.get_current');
+        return current.ok?.[0] === 'tindral://auth?ticket=from-desktop';
+      },
+      { what: 'the link in the deep-link set' },
+    );
   } finally {
     await app.close();
   }
