@@ -15,7 +15,7 @@ const AuthContext = createContext<AuthContextValue | null>(null);
  * The desktop build reaches the front end's own host (through the host's cookie
  * proxy); the web build is served by the same service and stays on its origin.
  */
-export function createWindowSession(): AuthSession {
+function createWindowSession(): AuthSession {
   return new AuthSession(createAuthClient(IS_DESKTOP ? AUTH_FRONTEND_URL : ""));
 }
 

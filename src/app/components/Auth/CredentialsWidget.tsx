@@ -53,8 +53,8 @@ export function CredentialsWidget({ mode, otherUrl }: CredentialsWidgetProps) {
   };
 
   return (
-    <div className="tdl-widget">
-      <form className="tdl-widget-card" onSubmit={submit}>
+    <div className="tdl-widget tdl-widget-card">
+      <form className="tdl-widget-form" onSubmit={submit}>
         <h2 className="tdl-widget-title">{text.title}</h2>
         <p className="tdl-widget-subtitle">{text.subtitle}</p>
         {mode === "sign-up" && (
