@@ -14,13 +14,18 @@ const MAX_STEM = 80;
 
 const FORBIDDEN_RUN = /[/\\:*?"<>|]+/g;
 
-/** The forbidden-character, white-space and trailing-dot rules shared with the duplicate check. */
+/**
+ * The forbidden-character, white-space and dot rules shared with the duplicate
+ * check. Trailing dots and spaces go (a title of dots and spaces leaves
+ * nothing); leading dots go too, so a note never becomes a hidden file.
+ */
 export function cleanTitleForFile(title: string): string {
   return title
     .trim()
     .replace(FORBIDDEN_RUN, "-")
     .replace(/\s+/g, " ")
-    .replace(/\.+$/, "");
+    .replace(/[.\s]+$/, "")
+    .replace(/^\.+\s*/, "");
 }
 
 /** File-name stem for a title: forbidden characters become "-", at most 80 characters, "Untitled" when empty. */
@@ -206,7 +211,8 @@ export function createLocalFiles(source: FilesSource): LocalFiles {
       } catch {
         return;
       }
-      if (!isInsideFolder(path, folder)) return;
+      // ".." could walk out of the folder behind the prefix test.
+      if (!isInsideFolder(path, folder) || /(^|[\\/])\.\.([\\/]|$)/.test(path)) return;
       try {
         await files.remove(path);
       } catch {

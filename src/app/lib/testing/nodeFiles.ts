@@ -15,7 +15,14 @@ export interface NodeFiles extends HostFiles {
   revealed: string[];
 }
 
-export function createNodeFiles(roots: { appDataDir: string; homeDir: string }): NodeFiles {
+export interface NodeFilesOptions {
+  appDataDir: string;
+  homeDir: string;
+  /** Stamps every written file with this clock's time instead of the system's. */
+  clock?: () => number;
+}
+
+export function createNodeFiles(roots: NodeFilesOptions): NodeFiles {
   const counts = { writes: 0, removes: 0 };
   const revealed: string[] = [];
   return {
@@ -55,6 +62,10 @@ export function createNodeFiles(roots: { appDataDir: string; homeDir: string }):
       } catch (err) {
         await fs.rm(temp, { force: true });
         throw err;
+      }
+      if (roots.clock) {
+        const at = roots.clock() / 1000;
+        await fs.utimes(path, at, at);
       }
       counts.writes++;
     },

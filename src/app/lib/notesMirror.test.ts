@@ -1,0 +1,186 @@
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createLocalFiles } from "./localFiles";
+import { MIRROR_INDEX, readMirrorIndex, stripLegacyFrontmatter } from "./mirrorIndex";
+import { isoNow } from "./note";
+import { createNotesMirror } from "./notesMirror";
+import { createNodeFiles, type NodeFiles } from "./testing/nodeFiles";
+import { simClock, type SimClock } from "./testing/syncDevice";
+import { asDirtyLocal, asSynced, type VaultNote } from "./vaultRecords";
+
+let root: string;
+let folder: string;
+let clock: SimClock;
+let files: NodeFiles;
+let mirror: ReturnType<typeof createNotesMirror>;
+
+function note(id: string, title: string, content: string, over: Partial<VaultNote> = {}): VaultNote {
+  const stamp = isoNow(clock.now());
+  return { ...asSynced({ id, title, content, category: "uncategorized", author: "Ada", createdAt: stamp, updatedAt: stamp }), ...over };
+}
+
+const names = () => readdirSync(folder).filter((n) => !n.startsWith(".")).sort();
+const text = (name: string) => readFileSync(join(folder, name), "utf8");
+const index = () => JSON.parse(readFileSync(join(folder, MIRROR_INDEX), "utf8")) as Record<string, string>;
+const put = (name: string, body: string) => writeFileSync(join(folder, name), body);
+
+beforeEach(() => {
+  root = mkdtempSync(join(tmpdir(), "tindral-mirror-"));
+  folder = join(root, "data", "notes");
+  mkdirSync(folder, { recursive: true });
+  clock = simClock(Date.parse("2026-03-03T09:00:00.000Z"));
+  files = createNodeFiles({ appDataDir: join(root, "data"), homeDir: join(root, "home"), clock: clock.now });
+  mirror = createNotesMirror({ source: () => files, folder: createLocalFiles(() => files), now: clock.now });
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+afterEach(() => {
+  rmSync(root, { recursive: true, force: true });
+  vi.restoreAllMocks();
+});
+
+describe("full pass", () => {
+  it("gives two notes titled Ideas two files, keeps both, and rewrites nothing when nothing changed", async () => {
+    const notes = [note("n1", "Ideas", "first"), note("n2", "Ideas", "second"), note("n3", "Gone", "x", { trashed: true })];
+    await mirror.mirrorVaultToFolder(notes);
+    expect(names()).toEqual(["Ideas 2.md", "Ideas.md"]);
+    expect(index()).toEqual({ n1: "Ideas.md", n2: "Ideas 2.md" });
+    expect(readFileSync(join(folder, MIRROR_INDEX), "utf8")).toBe(`${JSON.stringify(index(), null, 2)}\n`);
+    files.resetCounts();
+    await mirror.mirrorVaultToFolder(notes);
+    expect(files.counts).toEqual({ writes: 0, removes: 0 });
+    expect(names()).toEqual(["Ideas 2.md", "Ideas.md"]);
+  });
+
+  it("renames a retitled note's file at the next full pass, not at the save", async () => {
+    const n = note("n1", "Draft", "body");
+    await mirror.mirrorVaultToFolder([n]);
+    await mirror.mirrorNoteToFolder({ ...n, title: "Final", content: "body 2" });
+    expect(names()).toEqual(["Draft.md"]);
+    expect(text("Draft.md")).toBe("body 2");
+    await mirror.mirrorVaultToFolder([{ ...n, title: "Final", content: "body 2" }]);
+    expect(names()).toEqual(["Final.md"]);
+    expect(index()).toEqual({ n1: "Final.md" });
+  });
+
+  it("adopts a file left with the exact body instead of writing a numbered copy", async () => {
+    put("Plan.md", "the plan");
+    await mirror.mirrorVaultToFolder([note("n1", "Plan", "the plan")]);
+    expect(names()).toEqual(["Plan.md"]);
+    expect(index()).toEqual({ n1: "Plan.md" });
+    put("Other.md", "other text");
+    await mirror.mirrorNoteToFolder(note("n2", "Other", "other text"));
+    expect(names()).toEqual(["Other.md", "Plan.md"]);
+  });
+
+  it("never deletes or rewrites a user's file; prunes only its own numbered leftovers", async () => {
+    put("Mine.md", "my own file");
+    put("Plan 2.md", "my second plan"); // a user's file that looks like a numbered sibling
+    put("Plan 3.md", "the plan"); // a leftover copy of the kept text
+    await mirror.mirrorVaultToFolder([note("n1", "Plan", "the plan"), note("n2", "Mine", "a note titled Mine")]);
+    expect(names()).toEqual(["Mine 2.md", "Mine.md", "Plan 2.md", "Plan.md"]);
+    expect(text("Mine.md")).toBe("my own file");
+    expect(text("Plan 2.md")).toBe("my second plan");
+    expect(index()).toEqual({ n1: "Plan.md", n2: "Mine 2.md" });
+  });
+
+  it("prunes files of notes no longer mirrored and legacy-header copies", async () => {
+    await mirror.mirrorVaultToFolder([note("n1", "Keep", "k"), note("n2", "Drop", "d")]);
+    put("Old.md", '---\ntdl-id: "n1"\ntdl-title: Keep\n---\n\nk');
+    await mirror.mirrorVaultToFolder([note("n1", "Keep", "k")]);
+    expect(names()).toEqual(["Keep.md"]);
+  });
+
+  it("takes over a legacy-header file for its note and writes the bare body", async () => {
+    put("Keep.md", "---\r\ntdl-id: 'n1'\r\n---\r\nold body");
+    await mirror.mirrorVaultToFolder([note("n1", "Keep", "new body")]);
+    expect(names()).toEqual(["Keep.md"]);
+    expect(text("Keep.md")).toBe("new body");
+  });
+});
+
+describe("single note", () => {
+  it("removes a trashed note's file and index entry at once", async () => {
+    const n = note("n1", "Bin me", "x");
+    await mirror.mirrorNoteToFolder(n);
+    await mirror.mirrorNoteToFolder({ ...n, trashed: true });
+    expect(names()).toEqual([]);
+    expect(index()).toEqual({});
+  });
+
+  it("leaves the numbered file of another note with the same title alone", async () => {
+    const a = note("n1", "Ideas", "first");
+    const b = note("n2", "Ideas", "second");
+    await mirror.mirrorVaultToFolder([a, b]);
+    await mirror.mirrorNoteToFolder({ ...a, content: "first, edited" });
+    expect(names()).toEqual(["Ideas 2.md", "Ideas.md"]);
+    expect(text("Ideas 2.md")).toBe("second");
+  });
+
+  it("serialises overlapping writes so a new note gets one file", async () => {
+    const n = note("n1", "Busy", "v1");
+    await Promise.all([
+      mirror.mirrorNoteToFolder(n),
+      mirror.mirrorNoteToFolder({ ...n, content: "v2" }),
+      mirror.mirrorVaultToFolder([{ ...n, content: "v3" }]),
+    ]);
+    expect(names()).toEqual(["Busy.md"]);
+    expect(text("Busy.md")).toBe("v3");
+  });
+});
+
+describe("reading edits back", () => {
+  const touch = (name: string, body: string) => {
+    put(name, body);
+    const at = clock.now() / 1000;
+    utimesSync(join(folder, name), at, at);
+  };
+
+  it("takes an edit made more than 5 s after the note's last change, and ignores it while the note is dirty", async () => {
+    const n = note("n1", "Essay", "v1");
+    await mirror.mirrorVaultToFolder([n]);
+    clock.advance(6000);
+    touch("Essay.md", "edited elsewhere");
+    const [edited] = await mirror.applyFolderEditsToVault("u", [n]);
+    expect(edited).toMatchObject({ title: "Essay", content: "edited elsewhere", dirty: true });
+    const dirty = asDirtyLocal({ ...n, content: "typing" }, n);
+    const same = [dirty];
+    expect(await mirror.applyFolderEditsToVault("u", same)).toBe(same);
+  });
+
+  it("never reads its own write back as an edit, and ignores an edit within 5 s of the note's change", async () => {
+    const n = note("n1", "Essay", "v1");
+    await mirror.mirrorVaultToFolder([n]);
+    const later = { ...n, content: "v2", updatedAt: isoNow(clock.now() - 10000) };
+    clock.advance(1000);
+    expect((await mirror.applyFolderEditsToVault("u", [later]))[0]).toBe(later); // the file is the mirror's own write
+    clock.advance(1000);
+    touch("Essay.md", "quick edit");
+    const fresh = { ...n, updatedAt: isoNow(clock.now() - 2000) };
+    expect((await mirror.applyFolderEditsToVault("u", [fresh]))[0]).toBe(fresh);
+  });
+
+  it("reads older index shapes and legacy headers", async () => {
+    writeFileSync(
+      join(folder, MIRROR_INDEX),
+      JSON.stringify({ a: { file: "A.md" }, b: "B.md", c: 3, d: { name: "x" } }),
+    );
+    put("A.md", '---\ntdl-id: "a"\ntdl-title: "Say \\"hi\\""\n---\n\nhello');
+    put("B.md", "plain");
+    expect(await readMirrorIndex(files, folder)).toEqual({ a: "A.md", b: "B.md" });
+    const read = await mirror.readMirroredFiles();
+    expect(read.map((f) => [f.id, f.title, f.content])).toEqual([
+      ["a", "A", "hello"],
+      ["b", "B", "plain"],
+    ]);
+    expect(stripLegacyFrontmatter("\uFEFF---\nauthor: me\n---\nbody")).toBe("---\nauthor: me\n---\nbody");
+  });
+
+  it("does nothing outside the desktop host", async () => {
+    const off = createNotesMirror({ source: () => null, folder: createLocalFiles(() => null) });
+    await off.mirrorVaultToFolder([note("n1", "X", "y")]);
+    expect(await off.readMirroredFiles()).toEqual([]);
+    expect(existsSync(join(folder, "X.md"))).toBe(false);
+  });
+});

@@ -1,0 +1,230 @@
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { STREAKS_NOTE_ID, type ApiNote } from "./note";
+import { findFloodDupeIds, mergePull, type SyncSnapshot } from "./notesSync";
+import { createSimWorld, SIM_USER, type SimWorld } from "./testing/simWorld";
+import { asDirtyLocal, asSynced, type VaultNote } from "./vaultRecords";
+
+const T0 = "2026-03-01T10:00:00.000Z";
+const T1 = "2026-03-01T11:00:00.000Z";
+const T2 = "2026-03-01T12:00:00.000Z";
+
+function row(id: string, over: Partial<ApiNote> = {}): ApiNote {
+  return {
+    id,
+    title: `title ${id}`,
+    content: `body ${id}`,
+    category: "uncategorized",
+    author: "Ada",
+    createdAt: T0,
+    updatedAt: T1,
+    trashed: false,
+    ...over,
+  };
+}
+
+describe("mergePull", () => {
+  const own = (ids: Record<string, string>) => (id: string, stamp: string) => ids[id] === stamp;
+
+  it.each([
+    {
+      case: "new cloud row is taken as synced",
+      local: [] as VaultNote[],
+      cloud: [row("a")],
+      expect: { id: "a", dirty: false, baseUpdatedAt: T1, conflict: false },
+    },
+    {
+      case: "clean local record: the server wins",
+      local: [asSynced(row("a", { content: "old", updatedAt: T0 }))],
+      cloud: [row("a", { updatedAt: T1 })],
+      expect: { id: "a", dirty: false, content: "body a", baseUpdatedAt: T1, conflict: false },
+    },
+    {
+      case: "dirty, server moved past the base: conflict, local text kept",
+      local: [asDirtyLocal(row("a", { content: "mine" }), asSynced(row("a", { updatedAt: T0 })))],
+      cloud: [row("a", { content: "theirs", updatedAt: T1 })],
+      expect: { id: "a", dirty: true, content: "mine", baseUpdatedAt: T0, conflict: true },
+    },
+    {
+      case: "dirty, server shows this device's own stamp: no conflict, base moves",
+      local: [asDirtyLocal(row("a", { content: "typed on" }), asSynced(row("a", { updatedAt: T0 })))],
+      cloud: [row("a", { content: "pushed", updatedAt: T2 })],
+      own: { a: T2 },
+      expect: { id: "a", dirty: true, content: "typed on", baseUpdatedAt: T2, conflict: false },
+    },
+    {
+      case: "dirty, both sides hold the same text: no conflict",
+      local: [asDirtyLocal(row("a", { content: "same" }), asSynced(row("a", { content: "x", updatedAt: T0 })))],
+      cloud: [row("a", { content: "same", updatedAt: T1 })],
+      expect: { id: "a", dirty: true, baseUpdatedAt: T0, conflict: false },
+    },
+    {
+      case: "dirty, never synced, server has it: no conflict",
+      local: [asDirtyLocal(row("a", { content: "draft" }))],
+      cloud: [row("a", { content: "other", updatedAt: T1 })],
+      expect: { id: "a", dirty: true, content: "draft", baseUpdatedAt: null, conflict: false },
+    },
+  ])("$case", (c) => {
+    const merged = mergePull(c.local, c.cloud, own(c.own ?? {}));
+    const got = merged.find((r) => r.id === c.expect.id)!;
+    expect(got.dirty).toBe(c.expect.dirty);
+    expect(got.baseUpdatedAt).toBe(c.expect.baseUpdatedAt);
+    expect(!!got.conflictServer).toBe(c.expect.conflict);
+    if (c.expect.content) expect(got.content).toBe(c.expect.content);
+  });
+
+  it("keeps dirty, never-synced and local-file records missing from the cloud, drops clean synced ones", () => {
+    const local = [
+      asSynced(row("gone")),
+      asDirtyLocal(row("edited"), asSynced(row("edited"))),
+      { ...asDirtyLocal(row("new")), conflictServer: row("new") },
+      asSynced(row("local:/tmp/a.md")),
+    ];
+    const merged = mergePull(local, [row("local:/tmp/a.md", { content: "never from the cloud" })], () => false);
+    expect(merged.map((r) => r.id).sort()).toEqual(["edited", "local:/tmp/a.md", "new"]);
+    expect(merged.find((r) => r.id === "new")!.conflictServer).toBeNull();
+    expect(merged.find((r) => r.id === "local:/tmp/a.md")!.content).toBe("body local:/tmp/a.md");
+  });
+});
+
+describe("findFloodDupeIds", () => {
+  const fresh = (id: string, title: string, content: string, createdAt = T1): VaultNote =>
+    asDirtyLocal(row(id, { title, content, createdAt }));
+
+  it.each([
+    { case: "empty Ideas 3 next to a synced Ideas", other: asSynced(row("s", { title: "Ideas" })), cand: fresh("c", "Ideas 3", ""), dropped: true },
+    { case: "title family ignores case, forbidden characters and counters", other: asSynced(row("s", { title: "a/b: c?", content: "long text" })), cand: fresh("c", "A-B- C- 2 3", "text"), dropped: true },
+    { case: "Chapter 2 with its own text survives", other: asSynced(row("s", { title: "Chapter" })), cand: fresh("c", "Chapter 2", "the second chapter"), dropped: false },
+    { case: "exact clone of a long text under any title", other: asSynced(row("s", { title: "X", content: "x".repeat(32) })), cand: fresh("c", "Y", "x".repeat(32)), dropped: true },
+    { case: "short clone under another title survives", other: asSynced(row("s", { title: "X", content: "short" })), cand: fresh("c", "Y", "short"), dropped: false },
+    { case: "a trashed senior does not count", other: { ...asSynced(row("s", { title: "Ideas" })), trashed: true }, cand: fresh("c", "Ideas", ""), dropped: false },
+    { case: "of two never-synced records the younger goes", other: fresh("s", "Ideas", "", T2), cand: fresh("c", "Ideas", "", T1), dropped: ["s"] },
+  ])("$case", ({ other, cand, dropped }) => {
+    const expected = dropped === true ? ["c"] : dropped === false ? [] : dropped;
+    expect(findFloodDupeIds([other, cand])).toEqual(expected);
+  });
+
+  it("of identical twins created at the same instant, one survives", () => {
+    const twins = [fresh("b", "Plan", "x".repeat(40)), fresh("a", "Plan", "x".repeat(40))];
+    expect(findFloodDupeIds(twins)).toEqual(["b"]);
+  });
+
+  it("never drops a note that is on the server", () => {
+    expect(findFloodDupeIds([asSynced(row("a", { title: "Ideas" })), asSynced(row("b", { title: "Ideas 2" }))])).toEqual([]);
+  });
+});
+
+describe("sync cycles between devices", () => {
+  let world: SimWorld;
+  beforeEach(() => {
+    world = createSimWorld();
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+  });
+  afterEach(() => {
+    world.dispose();
+    vi.restoreAllMocks();
+  });
+
+  const mdFiles = (folder: string) => readdirSync(folder).filter((n) => n.endsWith(".md")).sort();
+
+  it("ten triggers during a cycle cost exactly one more cycle", async () => {
+    const a = world.device("a");
+    const list = vi.fn(async () => []);
+    const runs = Array.from({ length: 11 }, () => a.engine.runSyncCycle(SIM_USER, list, a.client));
+    await Promise.all(runs);
+    expect(list).toHaveBeenCalledTimes(2);
+    expect(runs[1]).toBe(runs[10]);
+  });
+
+  it("keeps text typed during the pull and pushes it in the same cycle; a note made during the pull keeps its file", async () => {
+    const a = world.device("a");
+    const note = await a.engine.vaultCreateNote(SIM_USER, { title: "Draft", content: "one" });
+    await a.sync();
+    let created: VaultNote | null = null;
+    a.duringPull = async () => {
+      await a.engine.vaultSaveEdit(SIM_USER, { ...(await a.vault.get(SIM_USER, note.id))!, content: "one two" });
+      created = await a.engine.vaultCreateNote(SIM_USER, { title: "Born in the pull", content: "new" });
+    };
+    const working = await a.sync();
+    expect(working.find((r) => r.id === note.id)?.content).toBe("one two");
+    expect(world.server.rows().find((r) => r.id === note.id)?.content).toBe("one two");
+    expect((await a.vault.get(SIM_USER, created!.id))?.content).toBe("new");
+    expect(mdFiles(a.folder)).toEqual(["Born in the pull.md", "Draft.md"]);
+    expect(readFileSync(join(a.folder, "Draft.md"), "utf8")).toBe("one two");
+  });
+
+  it("creates at most 25 new notes per cycle, the rest in the next", async () => {
+    const a = world.device("a");
+    for (let i = 0; i < 30; i++) await a.engine.vaultCreateNote(SIM_USER, { title: `Note ${i}`, content: `own text ${i} ends here` });
+    await a.sync();
+    expect(world.server.rows()).toHaveLength(25);
+    expect(console.log).toHaveBeenCalledWith(
+      "pushDirty: create cap (25) reached — deferring remaining new notes to next cycle",
+    );
+    await a.sync();
+    expect(world.server.rows()).toHaveLength(30);
+  });
+
+  it("another device's change to a note that is dirty here becomes a conflict that is not pushed", async () => {
+    const a = world.device("a");
+    const b = world.device("b");
+    const note = await a.engine.vaultCreateNote(SIM_USER, { title: "Shared", content: "v1" });
+    await a.sync();
+    await b.sync();
+    world.clock.advance(1000);
+    await b.engine.vaultSaveEdit(SIM_USER, { ...(await b.vault.get(SIM_USER, note.id))!, content: "from b" });
+    await b.sync();
+    await a.engine.vaultSaveEdit(SIM_USER, { ...(await a.vault.get(SIM_USER, note.id))!, content: "from a" });
+    const seen: SyncSnapshot[] = [];
+    a.engine.subscribeSync((s) => seen.push(s));
+    await a.sync();
+    const record = (await a.vault.get(SIM_USER, note.id))!;
+    expect(record.content).toBe("from a");
+    expect(record.conflictServer?.content).toBe("from b");
+    expect(world.server.rows()[0].content).toBe("from b");
+    expect(a.engine.getSyncSnapshot()).toMatchObject({ status: "conflict", conflictCount: 1 });
+    expect(seen.map((s) => s.status)).toEqual(["idle", "syncing", "conflict"]);
+  });
+
+  it("the streak record never carries a conflict copy", async () => {
+    const a = world.device("a");
+    const b = world.device("b");
+    await a.engine.vaultCreateNote(SIM_USER, { id: STREAKS_NOTE_ID, title: "streaks", content: "{}" });
+    await a.sync();
+    await b.sync();
+    await b.engine.vaultSaveEdit(SIM_USER, { ...(await b.vault.get(SIM_USER, STREAKS_NOTE_ID))!, content: '{"b":1}' });
+    await b.sync();
+    await a.engine.vaultSaveEdit(SIM_USER, { ...(await a.vault.get(SIM_USER, STREAKS_NOTE_ID))!, content: '{"a":1}' });
+    await a.sync();
+    expect((await a.vault.get(SIM_USER, STREAKS_NOTE_ID))!.conflictServer).toBeNull();
+    expect(world.server.rows()[0].content).toBe('{"a":1}');
+  });
+
+  it("a note deleted elsewhere leaves a clean device with its file pruned, and is sent again from a dirty one", async () => {
+    const a = world.device("a");
+    const b = world.device("b");
+    const c = world.device("c");
+    const note = await a.engine.vaultCreateNote(SIM_USER, { title: "Doomed", content: "text" });
+    await a.sync();
+    await b.sync();
+    await c.sync();
+    await c.engine.vaultSaveEdit(SIM_USER, { ...(await c.vault.get(SIM_USER, note.id))!, content: "rescued" });
+    await a.client.remove(note.id);
+    await b.sync();
+    expect(await b.vault.get(SIM_USER, note.id)).toBeNull();
+    expect(mdFiles(b.folder)).toEqual([]);
+    await c.sync();
+    expect(world.server.rows().map((r) => r.content)).toEqual(["rescued"]);
+  });
+
+  it("a failed pull while online reports offline with the message and still mirrors the folder", async () => {
+    const a = world.device("a");
+    await a.engine.vaultCreateNote(SIM_USER, { title: "Kept", content: "local" });
+    const working = await a.engine.runSyncCycle(SIM_USER, () => Promise.reject(new Error("Request failed (502)")), a.client);
+    expect(working).toHaveLength(1);
+    expect(a.engine.getSyncSnapshot()).toMatchObject({ status: "offline", message: "Request failed (502)", pendingCount: 1 });
+    expect(mdFiles(a.folder)).toEqual(["Kept.md"]);
+  });
+});

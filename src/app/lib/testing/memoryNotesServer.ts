@@ -1,0 +1,73 @@
+// An in-memory notes service behind a fetch function, with the real
+// service's rules: POST and PATCH upsert, stamps strictly increase per note,
+// the list returns trashed rows too, DELETE of a missing row is 404.
+
+import type { ApiNote } from "../note";
+
+export interface MemoryNotesServer {
+  fetch: typeof fetch;
+  rows(): ApiNote[];
+  /** Every request answered so far, by method. */
+  requests: Record<string, number>;
+}
+
+function reply(status: number, value?: unknown): Response {
+  if (status === 204) return new Response(null, { status });
+  return new Response(JSON.stringify(value ?? null), {
+    status,
+    headers: { "Content-Type": "application/json" },
+  });
+}
+
+export function createMemoryNotesServer(now: () => number = Date.now): MemoryNotesServer {
+  const rows = new Map<string, ApiNote & { ms: number }>();
+  const requests: Record<string, number> = {};
+
+  function write(id: string, body: Partial<ApiNote>, defaultTitle: string): ApiNote {
+    const previous = rows.get(id);
+    const ms = previous ? Math.max(now(), previous.ms + 1) : now();
+    const base = previous ?? {
+      id,
+      title: defaultTitle,
+      content: "",
+      category: "uncategorized",
+      author: "Me",
+      createdAt: new Date(ms).toISOString(),
+      updatedAt: "",
+      trashed: false,
+      ms,
+    };
+    const next = { ...base };
+    for (const key of ["title", "content", "category", "author", "trashed", "thumbnailUrl"] as const) {
+      if (body[key] !== undefined) Object.assign(next, { [key]: body[key] });
+    }
+    next.ms = ms;
+    next.updatedAt = new Date(ms).toISOString();
+    rows.set(id, next);
+    return strip(next);
+  }
+
+  const strip = ({ ms: _ms, ...row }: ApiNote & { ms: number }): ApiNote => ({ ...row });
+
+  const handler = async (input: RequestInfo | URL, init: RequestInit = {}): Promise<Response> => {
+    const method = init.method ?? "GET";
+    requests[method] = (requests[method] ?? 0) + 1;
+    const path = new URL(String(input), "http://memory").pathname;
+    const body = typeof init.body === "string" && init.body ? (JSON.parse(init.body) as Partial<ApiNote>) : {};
+    if (path === "/api/notes" && method === "GET") return reply(200, [...rows.values()].map(strip));
+    if (path === "/api/notes" && method === "POST") {
+      return reply(200, write(body.id || `note-${now()}-server`, body, "Untitled"));
+    }
+    const match = /^\/api\/notes\/([^/]+)$/.exec(path);
+    if (!match) return reply(404, { error: "not found" });
+    const id = decodeURIComponent(match[1]);
+    if (method === "PATCH") return reply(200, write(id, body, ""));
+    if (method === "DELETE") {
+      if (!rows.delete(id)) return reply(404, { error: "note not found" });
+      return reply(204);
+    }
+    return reply(405, { error: "method not allowed" });
+  };
+
+  return { fetch: handler as typeof fetch, rows: () => [...rows.values()].map(strip), requests };
+}

@@ -1,0 +1,176 @@
+// A simulated desktop device for Node tests and the benchmark: its own
+// IndexedDB (fake-indexeddb), its own notes folder in a real temporary
+// folder, its own own-write stamps, engine, mirror and notes client. Several
+// devices can share one notes service.
+
+import { mkdirSync } from "node:fs";
+import { utimes } from "node:fs/promises";
+import { join } from "node:path";
+import { IDBFactory } from "fake-indexeddb";
+import { createConflictResolver } from "../conflicts";
+import { createLocalFiles } from "../localFiles";
+import { createMarkdownIntake, type PathMapStore } from "../openedFiles";
+import { createNotesApi, type NotesApi, type TokenSource } from "../notesApi";
+import { createNotesMirror } from "../notesMirror";
+import { createSyncEngine, type VaultStore } from "../notesSync";
+import { vaultDelete, vaultGet, vaultList, vaultPut, vaultPutMany } from "../notesVault";
+import { createStampRegistry } from "../ownWrites";
+import type { VaultNote } from "../vaultRecords";
+import { createNodeFiles, type NodeFiles } from "./nodeFiles";
+
+/**
+ * The vault module over one particular IndexedDB. The vault reads the global
+ * factory synchronously when an operation starts, so pointing the global at
+ * this device's factory for the duration of the call binds the operation to
+ * it, however many devices' operations are in flight.
+ */
+export function idbVaultOn(factory: IDBFactory): VaultStore {
+  const on = <T>(run: () => Promise<T>): Promise<T> => {
+    const g = globalThis as { indexedDB?: IDBFactory };
+    const previous = g.indexedDB;
+    g.indexedDB = factory;
+    try {
+      return run();
+    } finally {
+      g.indexedDB = previous;
+    }
+  };
+  return {
+    list: (scope) => on(() => vaultList(scope)),
+    get: (scope, id) => on(() => vaultGet(scope, id)),
+    put: (scope, note) => on(() => vaultPut(scope, note)),
+    putMany: (scope, notes) => on(() => vaultPutMany(scope, notes)),
+    delete: (scope, id) => on(() => vaultDelete(scope, id)),
+  };
+}
+
+export interface SimClock {
+  now(): number;
+  advance(ms: number): void;
+}
+
+/** A clock that moves only when told to (plus one millisecond per reading, so stamps stay distinct). */
+export function simClock(start: number): SimClock {
+  let t = start;
+  return {
+    now: () => ++t,
+    advance: (ms) => {
+      t += ms;
+    },
+  };
+}
+
+export interface SimDeviceOptions {
+  name: string;
+  /** The vault scope: the signed-in user's id. */
+  scope: string;
+  root: string;
+  clock: SimClock;
+  baseUrl: string;
+  fetch: typeof fetch;
+  getToken: TokenSource;
+  /** Key of the device's offline outbox; none means writes fail instead of queueing. */
+  outboxScope?: string;
+}
+
+export interface SimDevice {
+  name: string;
+  scope: string;
+  folder: string;
+  files: NodeFiles;
+  vault: VaultStore;
+  client: NotesApi;
+  online: boolean;
+  engine: ReturnType<typeof createSyncEngine>;
+  mirror: ReturnType<typeof createNotesMirror>;
+  localFiles: ReturnType<typeof createLocalFiles>;
+  resolveConflict: ReturnType<typeof createConflictResolver>;
+  intake: ReturnType<typeof createMarkdownIntake>;
+  /** Runs during a list call, after the server answered: the user typing during the pull. */
+  duringPull: (() => Promise<void>) | null;
+  /** The desktop rescan: promotion of folder files, then one cycle. */
+  sync(): Promise<VaultNote[]>;
+  /** Writes a file as another editor would, stamped with the clock. */
+  writeExternally(name: string, text: string): Promise<void>;
+}
+
+export function createSimDevice(options: SimDeviceOptions): SimDevice {
+  const { name, scope, clock } = options;
+  const appDataDir = join(options.root, name, "data");
+  const homeDir = join(options.root, name, "home");
+  mkdirSync(appDataDir, { recursive: true });
+  mkdirSync(homeDir, { recursive: true });
+  const files = createNodeFiles({ appDataDir, homeDir, clock: clock.now });
+  const source = () => files;
+  const localFiles = createLocalFiles(source);
+  const mirror = createNotesMirror({ source, folder: localFiles, now: clock.now });
+  const stamps = createStampRegistry();
+  const vault = idbVaultOn(new IDBFactory());
+  let pathMap: Record<string, string> = {};
+  const paths: PathMapStore = { read: () => ({ ...pathMap }), write: (m) => void (pathMap = { ...m }) };
+
+  const device = {} as SimDevice;
+  const engine = createSyncEngine({
+    vault,
+    mirror,
+    isOwnStamp: stamps.isOwnStamp,
+    isOnline: () => device.online,
+    now: clock.now,
+  });
+
+  // Own-write stamps are recorded where every write passes: the transport.
+  const transport = (async (input: RequestInfo | URL, init: RequestInit = {}) => {
+    if (!device.online) throw new TypeError("fetch failed");
+    const res = await options.fetch(input, init);
+    const method = init.method ?? "GET";
+    if (res.ok && (method === "POST" || method === "PATCH")) {
+      const row = (await res.clone().json()) as { id?: string; updatedAt?: string } | null;
+      stamps.recordPushedStamp(row?.id, row?.updatedAt);
+    }
+    return res;
+  }) as typeof fetch;
+  const client = createNotesApi(options.getToken, {
+    baseUrl: options.baseUrl,
+    fetchImpl: transport,
+    fallback: false,
+    storage: null,
+    outboxScope: options.outboxScope,
+  });
+
+  const list = async () => {
+    const rows = await client.list();
+    const during = device.duringPull;
+    if (during) {
+      device.duringPull = null;
+      await during();
+    }
+    return rows;
+  };
+
+  Object.assign(device, {
+    name,
+    scope,
+    folder: join(appDataDir, "notes"),
+    files,
+    vault,
+    client,
+    online: true,
+    engine,
+    mirror,
+    localFiles,
+    resolveConflict: createConflictResolver(engine),
+    intake: createMarkdownIntake({ engine, mirror, folder: localFiles, source, paths }),
+    duringPull: null,
+    async sync() {
+      await device.intake.promoteLocalNotesToVault(scope);
+      return engine.runSyncCycle(scope, list, client);
+    },
+    async writeExternally(fileName: string, text: string) {
+      const path = join(device.folder, fileName);
+      await files.writeTextFile(path, text);
+      const at = clock.now() / 1000;
+      await utimes(path, at, at);
+    },
+  } satisfies Partial<SimDevice>);
+  return device;
+}
