@@ -57,9 +57,11 @@ describe("interface boot", () => {
   test("the stored dark theme is applied before the interface renders", async () => {
     const page = await browser.context.newPage();
     await page.addInitScript(() => localStorage.setItem("brevora-theme", "dark"));
+    // Hold the interface back until the splash has been looked at.
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
     await page.route("**/assets/*.js", async (route) => {
-      // Hold the interface back so the splash can be looked at.
-      await new Promise((r) => setTimeout(r, 300));
+      await held;
       await route.continue();
     });
     await page.goto(`${web.origin}/`, { waitUntil: "commit" });
@@ -69,6 +71,7 @@ describe("interface boot", () => {
       scheme: document.documentElement.style.colorScheme,
       bg: getComputedStyle(document.querySelector(".tdl-splash")).backgroundColor,
     }));
+    release();
     assert.deepEqual(splash, { dark: true, scheme: "dark", bg: "rgb(26, 26, 26)" });
     await page.close();
   });
@@ -100,6 +103,7 @@ describe("interface boot", () => {
     assert.equal(await page.locator(".tdl-drag-strip").count(), 1);
 
     const results = await page.evaluate(async () => {
+      const callsAtBoot = window.__hostCalls.length;
       const list = await fetch("/api/notes");
       const created = await fetch(new Request(`${location.origin}/api/notes`, {
         method: "POST",
@@ -113,7 +117,7 @@ describe("interface boot", () => {
         created: created.status,
         session: [session.status, await session.text(), session.headers.get("x-auth")],
         signOut: [signOut.status, await signOut.text()],
-        calls: window.__hostCalls.filter((c) => c.cmd === "clerk_fetch").map((c) => [c.args.method, c.args.url, c.args.body]),
+        calls: window.__hostCalls.slice(callsAtBoot).filter((c) => c.cmd === "clerk_fetch").map((c) => [c.args.method, c.args.url, c.args.body]),
       };
     });
     assert.deepEqual(results.list, []);
