@@ -41,6 +41,8 @@ export interface NotesMirror {
   readMirroredFiles(): Promise<MirroredFile[]>;
   applyFolderEditsToVault(scope: string, notes: VaultNote[]): Promise<VaultNote[]>;
   markMirrorSelfWrite(path: string): void;
+  /** Settles once every folder operation queued so far has finished. */
+  whenIdle(): Promise<void>;
 }
 
 const MD_NAME = /\.md$/i;
@@ -443,6 +445,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     readMirroredFiles,
     applyFolderEditsToVault,
     markMirrorSelfWrite,
+    whenIdle: () => queue.then(() => undefined),
   };
 }
 

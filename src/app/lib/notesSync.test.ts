@@ -122,8 +122,8 @@ describe("sync cycles between devices", () => {
     vi.spyOn(console, "log").mockImplementation(() => {});
     vi.spyOn(console, "warn").mockImplementation(() => {});
   });
-  afterEach(() => {
-    world.dispose();
+  afterEach(async () => {
+    await world.dispose();
     vi.restoreAllMocks();
   });
 

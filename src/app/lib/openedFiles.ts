@@ -102,8 +102,9 @@ export function createMarkdownIntake({ engine, mirror, folder, source, paths }: 
 
     const create = async (adoptFile: boolean) => {
       const id = newNoteId(now());
-      // Queued ahead of the create's own mirror write, so the file is taken over in place.
-      if (adoptFile) void mirror.adoptFileIntoIndex(fileName, id);
+      // Point the index at the file first: the create's own mirror write then
+      // takes it over in place, and no promotion sees it as a stray file.
+      if (adoptFile) await mirror.adoptFileIntoIndex(fileName, id);
       const record = await engine.vaultCreateNote(scope, { id, title, content: body, category: "imported", author: byline });
       remember(path, record.id);
       return record;

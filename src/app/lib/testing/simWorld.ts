@@ -14,19 +14,21 @@ export interface SimWorld {
   clock: SimClock;
   server: MemoryNotesServer;
   device(name: string, outboxScope?: string): SimDevice;
-  dispose(): void;
+  /** Waits for every device's folder work, then removes the folders. */
+  dispose(): Promise<void>;
 }
 
 export function createSimWorld(start = Date.parse("2026-03-03T09:00:00.000Z")): SimWorld {
   const root = mkdtempSync(join(tmpdir(), "tindral-sync-"));
   const clock = simClock(start);
   const server = createMemoryNotesServer(clock.now);
+  const devices: SimDevice[] = [];
   return {
     root,
     clock,
     server,
-    device: (name, outboxScope) =>
-      createSimDevice({
+    device: (name, outboxScope) => {
+      const device = createSimDevice({
         name,
         scope: SIM_USER,
         root,
@@ -35,7 +37,13 @@ export function createSimWorld(start = Date.parse("2026-03-03T09:00:00.000Z")): 
         fetch: server.fetch,
         getToken: () => "token",
         outboxScope,
-      }),
-    dispose: () => rmSync(root, { recursive: true, force: true }),
+      });
+      devices.push(device);
+      return device;
+    },
+    async dispose() {
+      await Promise.all(devices.map((d) => d.mirror.whenIdle()));
+      rmSync(root, { recursive: true, force: true });
+    },
   };
 }

@@ -1,0 +1,71 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { conflictDateLabel, type ConflictChoice } from "./conflicts";
+import { createSimWorld, SIM_USER, type SimWorld } from "./testing/simWorld";
+import type { SimDevice } from "./testing/syncDevice";
+
+let world: SimWorld;
+let a: SimDevice;
+let b: SimDevice;
+let id: string;
+
+/** A note edited on both devices: a holds "from a" with the cloud's "from b" attached. */
+async function conflicted(cloudTitle = "Meeting"): Promise<void> {
+  const note = await a.engine.vaultCreateNote(SIM_USER, { title: "Meeting", content: "v1" });
+  id = note.id;
+  await a.sync();
+  await b.sync();
+  await b.engine.vaultSaveEdit(SIM_USER, { ...(await b.vault.get(SIM_USER, id))!, title: cloudTitle, content: "from b" });
+  await b.sync();
+  await a.engine.vaultSaveEdit(SIM_USER, { ...(await a.vault.get(SIM_USER, id))!, content: "from a" });
+  await a.sync();
+  expect((await a.vault.get(SIM_USER, id))!.conflictServer).not.toBeNull();
+}
+
+beforeEach(() => {
+  world = createSimWorld(Date.parse("2026-03-03T09:00:00.000Z"));
+  a = world.device("a");
+  b = world.device("b");
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+afterEach(async () => {
+  await world.dispose();
+  vi.restoreAllMocks();
+});
+
+describe("resolveConflict", () => {
+  it.each<[ConflictChoice, string]>([
+    ["mine", "from a"],
+    ["theirs", "from b"],
+  ])("%s leaves %j everywhere and no conflict after the next pull", async (choice, text) => {
+    await conflicted();
+    const result = await a.resolveConflict(SIM_USER, id, choice, a.client);
+    expect(result?.primary).toMatchObject({ content: text, conflictServer: null });
+    expect(a.engine.getSyncSnapshot()).toMatchObject({ status: "synced", conflictCount: 0 });
+    await a.sync();
+    await b.sync();
+    for (const d of [a, b]) expect(await d.vault.get(SIM_USER, id)).toMatchObject({ content: text, dirty: false, conflictServer: null });
+    expect(world.server.rows()[0].content).toBe(text);
+  });
+
+  it("both keeps the local text and saves the cloud copy as a new note titled with the date", async () => {
+    await conflicted("  ");
+    const result = await a.resolveConflict(SIM_USER, id, "both", a.client, { locale: "en-GB" });
+    expect(result?.primary).toMatchObject({ id, content: "from a", dirty: false });
+    expect(result?.extra).toMatchObject({ title: "Untitled (conflict 3 Mar)", content: "from b", dirty: false });
+    expect(world.server.rows().map((r) => r.content).sort()).toEqual(["from a", "from b"]);
+  });
+
+  it("returns a note without a conflict copy unchanged and pushes nothing", async () => {
+    const note = await a.engine.vaultCreateNote(SIM_USER, { title: "Calm", content: "x" });
+    await a.sync();
+    const before = { ...world.server.requests };
+    const result = await a.resolveConflict(SIM_USER, note.id, "mine", a.client);
+    expect(result?.primary).toEqual(await a.vault.get(SIM_USER, note.id));
+    expect(world.server.requests).toEqual(before);
+    expect(await a.resolveConflict(SIM_USER, "note-0-nothin", "mine", a.client)).toBeNull();
+  });
+});
+
+it("labels the date as day and short month in the locale", () => {
+  expect(conflictDateLabel(new Date("2026-03-03T12:00:00Z"), "en-GB")).toBe("3 Mar");
+});
