@@ -28,8 +28,8 @@ class FakeShell : public Shell {
   std::set<std::string> windows;          // labels that exist
   int exit_code = -1;
 
-  Status create_window(const WindowSpec& spec) override {
-    const std::string label(spec.label);
+  Status create_window(const WindowConfig& config) override {
+    const std::string label(config.label);
     if (failing_windows.contains(label)) return Error{"no display"};
     created.push_back(label);
     windows.insert(label);

@@ -18,7 +18,7 @@ class Shell {
  public:
   virtual ~Shell() = default;
 
-  virtual Status create_window(const WindowSpec& spec) = 0;
+  virtual Status create_window(const WindowConfig& config) = 0;
   // Fails with "no window: <label>" when the window does not exist (any more).
   virtual Status window_op(const std::string& label, WindowOp op) = 0;
 

@@ -11,7 +11,7 @@ struct Size {
 };
 
 // How one window of the application is built.
-struct WindowSpec {
+struct WindowConfig {
   std::string_view label;
   std::string_view title;
   Size size;
@@ -24,7 +24,7 @@ struct WindowSpec {
   bool always_on_top;
 };
 
-inline constexpr WindowSpec kMainWindow{
+inline constexpr WindowConfig kMainWindow{
     .label = "main",
     .title = "Tindral",
     .size = {1200, 820},
@@ -37,7 +37,7 @@ inline constexpr WindowSpec kMainWindow{
     .always_on_top = false,
 };
 
-inline constexpr WindowSpec kCaptureWindow{
+inline constexpr WindowConfig kCaptureWindow{
     .label = "capture",
     .title = "Quick Capture",
     .size = {560, 260},

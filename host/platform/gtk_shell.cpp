@@ -43,8 +43,8 @@ WebKitWebView* GtkShell::view(const std::string& label) const {
   return w != nullptr ? w->view : nullptr;
 }
 
-Status GtkShell::create_window(const WindowSpec& spec) {
-  const std::string label(spec.label);
+Status GtkShell::create_window(const WindowConfig& config) {
+  const std::string label(config.label);
   if (find(label) != nullptr) return Error{"window exists: " + label};
   auto w = std::make_unique<Window>(
       Window{this, label, nullptr, nullptr, std::nullopt, BridgePage{&bridge_, label, nullptr}});
@@ -56,7 +56,7 @@ Status GtkShell::create_window(const WindowSpec& spec) {
                                          "is-controlled-by-automation", automation_, nullptr));
   if (w->view == nullptr) return Error{"cannot create a web view"};
   w->page.view = w->view;
-  if (spec.transparent) {
+  if (config.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(w->view, &clear);
   }
@@ -67,11 +67,11 @@ Status GtkShell::create_window(const WindowSpec& spec) {
   }
   use_native_page_dialogs(w->view);
 
-  w->window = build_window(app_, spec, GTK_WIDGET(w->view));
+  w->window = build_window(app_, config, GTK_WIDGET(w->view));
   if (w->window == nullptr) return Error{"cannot create a window"};
-  connect_signals(*w, /*hide_on_close=*/!spec.decorated);
+  connect_signals(*w, /*hide_on_close=*/!config.decorated);
   webkit_web_view_load_uri(w->view, std::string(kStartPage).c_str());
-  if (spec.visible_at_start) gtk_window_present(w->window);
+  if (config.visible_at_start) gtk_window_present(w->window);
   windows_[label] = std::move(w);
   return ok_status();
 }

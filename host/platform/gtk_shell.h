@@ -25,7 +25,7 @@ class GtkShell : public Shell {
   // The dispatcher that answers bridge messages; set once the host exists.
   void set_dispatcher(const Dispatcher* dispatcher) { bridge_.dispatcher = dispatcher; }
 
-  Status create_window(const WindowSpec& spec) override;
+  Status create_window(const WindowConfig& config) override;
   Status window_op(const std::string& label, WindowOp op) override;
   void emit(const std::string& event, const Json& payload,
             const std::optional<std::string>& target) override;

@@ -64,23 +64,23 @@ void make_transparent(GtkWindow* window) {
 
 }  // namespace
 
-GtkWindow* build_window(GtkApplication* app, const WindowSpec& spec, GtkWidget* content) {
+GtkWindow* build_window(GtkApplication* app, const WindowConfig& config, GtkWidget* content) {
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
-  gtk_window_set_title(window, std::string(spec.title).c_str());
-  gtk_window_set_default_size(window, spec.size.width, spec.size.height);
-  if (spec.min_size) {
+  gtk_window_set_title(window, std::string(config.title).c_str());
+  gtk_window_set_default_size(window, config.size.width, config.size.height);
+  if (config.min_size) {
     GdkGeometry hints{};
-    hints.min_width = spec.min_size->width;
-    hints.min_height = spec.min_size->height;
+    hints.min_width = config.min_size->width;
+    hints.min_height = config.min_size->height;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  gtk_window_set_resizable(window, spec.resizable);
-  gtk_window_set_decorated(window, spec.decorated);
-  gtk_window_set_keep_above(window, spec.always_on_top);
-  if (spec.transparent) make_transparent(window);
+  gtk_window_set_resizable(window, config.resizable);
+  gtk_window_set_decorated(window, config.decorated);
+  gtk_window_set_keep_above(window, config.always_on_top);
+  if (config.transparent) make_transparent(window);
 
-  GtkWidget* child = spec.overlay_title_bar ? overlay_title_bar(window, content) : content;
+  GtkWidget* child = config.overlay_title_bar ? overlay_title_bar(window, content) : content;
   gtk_container_add(GTK_CONTAINER(window), child);
   gtk_widget_show_all(child);
   return window;

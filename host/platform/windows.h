@@ -6,8 +6,8 @@
 
 namespace tindral {
 
-// Builds a toplevel window for `spec` around `content` (the page view). The window is not
+// Builds a toplevel window for `config` around `content` (the page view). The window is not
 // shown yet.
-GtkWindow* build_window(GtkApplication* app, const WindowSpec& spec, GtkWidget* content);
+GtkWindow* build_window(GtkApplication* app, const WindowConfig& config, GtkWidget* content);
 
 }  // namespace tindral
