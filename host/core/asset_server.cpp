@@ -8,7 +8,6 @@ namespace {
 
 HttpResponse with_policy(HttpResponse response) {
   response.headers.emplace_back("Content-Security-Policy", std::string(kContentSecurityPolicy));
-  response.headers.emplace_back("X-Content-Type-Options", "nosniff");
   return response;
 }
 

@@ -72,9 +72,8 @@ void on_startup(GApplication*, gpointer data) {
   if (app->automation) {
     allow_automation(app->context.get(), [app] { return app->shell->view("main"); });
   }
+  // The capture panel is only ever hidden, so the process runs on when "main" is closed.
   if (const Status started = app->host->start(); !started) fatal(started.error());
-  // Closing the main window leaves the process running for the capture panel.
-  g_application_hold(G_APPLICATION(app->gtk));
 }
 
 void on_activate(GApplication*, gpointer data) { static_cast<App*>(data)->launch({}); }
