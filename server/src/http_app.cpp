@@ -13,12 +13,15 @@ using nlohmann::json;
 namespace {
 
 constexpr char kJson[] = "application/json; charset=utf-8";
+constexpr size_t kWorkers = 32;
 
-void send(httplib::Response& res, const Reply& reply) {
+void send(httplib::Response& res, Reply reply) {
   res.status = reply.status;
   for (const auto& [name, value] : reply.headers) res.set_header(name, value);
   if (reply.status == 204) return;
-  res.set_content(reply.raw_json ? *reply.raw_json : reply.body.dump(), kJson);
+  // Assigned rather than set_content(), which would copy a large list once more.
+  res.body = reply.raw_json ? *reply.raw_json : reply.body.dump();
+  res.set_header("Content-Type", kJson);
 }
 
 void send_error(httplib::Response& res, int status, std::string message) {
@@ -60,6 +63,11 @@ class HttpApp::Router {
   void install() {
     server_.set_payload_max_length(std::max(settings_.max_body_bytes, settings_.max_upload_bytes));
     server_.set_keep_alive_max_count(1000);
+    // httplib holds a worker for each open connection until it idles out, so the pool must be
+    // larger than the connections clients keep open at once (browsers: 6 per origin).
+    server_.new_task_queue = [] {
+      return std::make_unique<httplib::ThreadPool>(kWorkers).release();
+    };
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       return pre_route(req, res);
     });
@@ -249,7 +257,8 @@ class HttpApp::Router {
     res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     res.set_header("Cache-Control", "public, max-age=31536000, immutable");
     res.set_header("Access-Control-Allow-Origin", "*");
-    res.set_content(std::move(bytes), std::string(blob->content_type).c_str());
+    res.body = std::move(bytes);
+    res.set_header("Content-Type", std::string(blob->content_type));
   }
 
   void fallback_routes() {

@@ -55,20 +55,20 @@ bool valid_conflict_snapshot(const json& value) {
 
 }  // namespace
 
-json note_to_json(const NoteRow& row) {
+json note_to_json(NoteRow row) {
   return json{
-      {"id", row.id},
-      {"title", row.title},
-      {"content", row.content},
-      {"category", row.category},
-      {"author", row.author},
-      {"createdAt", row.createdAt},
-      {"updatedAt", row.updatedAt},
+      {"id", std::move(row.id)},
+      {"title", std::move(row.title)},
+      {"content", std::move(row.content)},
+      {"category", std::move(row.category)},
+      {"author", std::move(row.author)},
+      {"createdAt", std::move(row.createdAt)},
+      {"updatedAt", std::move(row.updatedAt)},
       {"thumbnailUrl", nullable(row.thumbnailUrl)},
       {"publishedSlug", nullable(row.publishedSlug)},
       {"publishedUpdatedAt", nullable(row.publishedUpdatedAt)},
       {"publishedCollection", nullable(row.publishedCollection)},
-      {"publishedMetadata", row.publishedMetadata},
+      {"publishedMetadata", std::move(row.publishedMetadata)},
       {"isPublished", row.isPublished ? json(*row.isPublished) : json(nullptr)},
       {"trashed", row.trashed},
   };

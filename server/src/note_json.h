@@ -11,7 +11,7 @@
 
 namespace tindral {
 
-nlohmann::json note_to_json(const NoteRow& row);
+nlohmann::json note_to_json(NoteRow row);
 
 // Ids clients choose: 1 to 128 characters from letters, digits, ".", "_" and "-".
 bool is_valid_note_id(std::string_view id);

@@ -46,7 +46,7 @@ NotesApi::NotesApi(Store& store, const Clock& clock) : store_(store), clock_(clo
 
 Reply NotesApi::list(const Caller& caller) {
   json rows = json::array();
-  for (const auto& row : store_.list_notes(caller.userId)) rows.push_back(note_to_json(row));
+  for (auto& row : store_.list_notes(caller.userId)) rows.push_back(note_to_json(std::move(row)));
   return json_reply(std::move(rows));
 }
 
