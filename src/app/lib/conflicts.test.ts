@@ -50,8 +50,8 @@ describe("resolveConflict", () => {
   it("both keeps the local text and saves the cloud copy as a new note titled with the date", async () => {
     await conflicted("  ");
     const result = await a.resolveConflict(SIM_USER, id, "both", a.client, { locale: "en-GB" });
-    expect(result?.primary).toMatchObject({ id, content: "from a", dirty: false });
-    expect(result?.extra).toMatchObject({ title: "Untitled (conflict 3 Mar)", content: "from b", dirty: false });
+    expect(result?.primary).toMatchObject({ id, content: "from a", conflictServer: null });
+    expect(result?.extra).toMatchObject({ title: "Untitled (conflict 3 Mar)", content: "from b" });
     expect(world.server.rows().map((r) => r.content).sort()).toEqual(["from a", "from b"]);
   });
 

@@ -39,42 +39,51 @@ export function createConflictResolver(engine: SyncEngine) {
     client: NotesApi,
     options: ResolveOptions = {},
   ): Promise<ConflictResult | null> {
-    const record = await vault.get(scope, id);
-    if (!record) return null;
-    const copy = record.conflictServer;
+    const decided = await engine.withVaultLock(scope, async () => {
+      const record = await vault.get(scope, id);
+      if (!record) return null;
+      const copy = record.conflictServer;
+      if (!copy) return { record, copy };
+      if (choice === "theirs") {
+        await vault.put(scope, asSynced(copy));
+        return { record, copy };
+      }
+      let extra: VaultNote | undefined;
+      if (choice === "both") {
+        const stamp = isoNow(now());
+        const label = conflictDateLabel(new Date(now()), options.locale);
+        extra = {
+          id: newNoteId(now()),
+          title: `${copy.title.trim() || "Untitled"} (conflict ${label})`,
+          content: copy.content,
+          category: copy.category || record.category,
+          author: copy.author || record.author || "Me",
+          createdAt: copy.createdAt || stamp,
+          updatedAt: stamp,
+          trashed: false,
+          thumbnailUrl: copy.thumbnailUrl,
+          baseUpdatedAt: null,
+          dirty: true,
+          conflictServer: null,
+        };
+        await vault.put(scope, extra);
+      }
+      await vault.put(scope, { ...record, conflictServer: null, dirty: true });
+      return { record, copy, extra };
+    });
+    if (!decided) return null;
+    const { record, copy } = decided;
     if (!copy) return { primary: record };
 
     if (choice === "theirs") {
       const primary = asSynced(copy);
-      await vault.put(scope, primary);
       void mirror.mirrorNoteToFolder(primary);
       await engine.emitResolvedStatus(scope);
       return { primary };
     }
-
+    let extra = decided.extra;
+    if (extra) void mirror.mirrorNoteToFolder(extra);
     const local: VaultNote = { ...record, conflictServer: null, dirty: true };
-    let extra: VaultNote | undefined;
-    if (choice === "both") {
-      const stamp = isoNow(now());
-      const label = conflictDateLabel(new Date(now()), options.locale);
-      extra = {
-        id: newNoteId(now()),
-        title: `${copy.title.trim() || "Untitled"} (conflict ${label})`,
-        content: copy.content,
-        category: copy.category || record.category,
-        author: copy.author || record.author || "Me",
-        createdAt: copy.createdAt || stamp,
-        updatedAt: stamp,
-        trashed: false,
-        thumbnailUrl: copy.thumbnailUrl,
-        baseUpdatedAt: null,
-        dirty: true,
-        conflictServer: null,
-      };
-      await vault.put(scope, extra);
-      void mirror.mirrorNoteToFolder(extra);
-    }
-    await vault.put(scope, local);
 
     const pushed = await pushAll(scope, client);
     const primary = pushed.find((r) => r.id === id) ?? (await vault.get(scope, id)) ?? local;

@@ -11,10 +11,10 @@ import { baseName, splitHeadingTitle } from "./markdownText";
 import { isLocalNoteId, isoNow, newNoteId, type ApiNote, type Note } from "./note";
 import type { NotesApi } from "./notesApi";
 import { notesMirror, type NotesMirror } from "./notesMirror";
-import { notesSync, type SyncEngine } from "./notesSync";
+import { foldPushAnswer, notesSync, type SyncEngine } from "./notesSync";
 import { reportError as appReportError } from "./reportError";
 import { noteSlug } from "./slugs";
-import { applyPushResponse, asSynced, vaultToUiNote, type VaultNote } from "./vaultRecords";
+import { asSynced, vaultToUiNote, type VaultNote } from "./vaultRecords";
 
 export const MD_EXT = /\.(md|markdown|mdown|mkd|txt)$/i;
 
@@ -148,14 +148,13 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
     }
   }
 
-  /** Folds a create or update answer into the vault; mirrors the note once it came out clean. */
+  /** Folds a create or update answer into the vault; the next pull confirms it. */
   async function foldAnswer(scope: string | null, sent: Pick<Note, "title" | "content" | "category">, row: ApiNote) {
     if (!scope) return;
-    const current = await vault.get(scope, row.id || "");
-    if (!current) return;
-    const folded = applyPushResponse(current, sent, row);
-    await vault.put(scope, folded);
-    if (!folded.dirty) void mirror.mirrorNoteToFolder(folded);
+    await engine.withVaultLock(scope, async () => {
+      const current = await vault.get(scope, row.id || "");
+      if (current) await vault.put(scope, foldPushAnswer(current, sent, row));
+    });
   }
 
   function saveToVault(scope: string | null, note: StoreNote, trashed: boolean, updatedAt?: string): Promise<VaultNote> | null {
@@ -179,7 +178,7 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
       inputs.navigate(`/note/${noteSlug(updated)}`, { replace: true });
     }
 
-    void saveToVault(scope, updated, false);
+    const saved = saveToVault(scope, updated, false);
 
     const sent = { title: updated.title, content: updated.content, category: updated.category };
     if (unpersisted.has(updated.id)) {
@@ -204,6 +203,9 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
         await folder.updateLocalNote(updated.id, { content: updated.content });
         return;
       }
+      // While the cloud copy waits for the user's decision, a live push would
+      // overwrite it on the server and end the conflict without one.
+      if ((await saved)?.conflictServer) return;
       const row = await api.update(updated.id, sent);
       await foldAnswer(scope, sent, row);
     } catch (err) {
@@ -328,8 +330,11 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
       }
       const scope = inputs.vaultUserId;
       if (scope) {
-        const record = await vault.get(scope, id);
-        await vault.delete(scope, id);
+        const record = await engine.withVaultLock(scope, async () => {
+          const found = await vault.get(scope, id);
+          await vault.delete(scope, id);
+          return found;
+        });
         const stamp = now();
         const base = record ?? asSynced({ ...blankNote(id, stamp), ...note });
         // A trashed record tells the mirror to drop the note's file.

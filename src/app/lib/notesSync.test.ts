@@ -54,10 +54,10 @@ describe("mergePull", () => {
       expect: { id: "a", dirty: true, content: "typed on", baseUpdatedAt: T2, conflict: false },
     },
     {
-      case: "dirty, both sides hold the same text: no conflict",
+      case: "dirty, the server already holds the same text: confirmed clean",
       local: [asDirtyLocal(row("a", { content: "same" }), asSynced(row("a", { content: "x", updatedAt: T0 })))],
       cloud: [row("a", { content: "same", updatedAt: T1 })],
-      expect: { id: "a", dirty: true, baseUpdatedAt: T0, conflict: false },
+      expect: { id: "a", dirty: false, baseUpdatedAt: T1, conflict: false },
     },
     {
       case: "dirty, never synced, server has it: no conflict",

@@ -12,6 +12,7 @@ import type { NotesApi } from "./notesApi";
 import { notesMirror, type NotesMirror } from "./notesMirror";
 import { vaultDelete, vaultGet, vaultList, vaultPut, vaultPutMany } from "./notesVault";
 import { isOwnStamp as windowIsOwnStamp } from "./ownWrites";
+import { isQueuedRow } from "./outbox";
 import {
   applyPushResponse,
   asDirtyLocal,
@@ -19,6 +20,7 @@ import {
   contentEqual,
   vaultToUiNote,
   type NoteInput,
+  type PushedFields,
   type VaultNote,
 } from "./vaultRecords";
 
@@ -80,7 +82,8 @@ export function mergePull(
     if (isLocalNoteId(row.id) || seen.has(row.id)) continue;
     seen.add(row.id);
     const mine = byId.get(row.id);
-    if (!mine || !mine.dirty) {
+    // A dirty record whose exact text the server already holds is confirmed.
+    if (!mine || !mine.dirty || contentEqual(mine, row)) {
       out.push(asSynced(row));
       continue;
     }
@@ -101,6 +104,31 @@ export function mergePull(
     // a clean synced record missing from the cloud was deleted there
   }
   return out.sort(newestFirst);
+}
+
+/**
+ * Folds a push answer into the re-read record, but leaves it dirty: the
+ * server takes writes unconditionally, so another device may have written
+ * between our last pull and this push, or may write right after it. Only a
+ * pull that shows the server still holding exactly this text (at the stamp
+ * the push produced) makes the record clean; one that shows other text at
+ * another stamp makes it a conflict, so neither device's text is dropped.
+ */
+export function foldPushAnswer(current: VaultNote, pushed: PushedFields, row: Partial<ApiNote>): VaultNote {
+  const folded = applyPushResponse(current, pushed, row);
+  return folded.dirty ? folded : { ...folded, dirty: true };
+}
+
+/** Records the server now holds exactly, at the stamp their push produced. */
+function confirmedByPull(records: readonly VaultNote[], rows: readonly ApiNote[]): Map<string, VaultNote> {
+  const byId = new Map(rows.map((r) => [r.id, r]));
+  const confirmed = new Map<string, VaultNote>();
+  for (const record of records) {
+    const row = byId.get(record.id);
+    if (!record.dirty || record.conflictServer || !row) continue;
+    if (row.updatedAt === record.baseUpdatedAt && contentEqual(record, row)) confirmed.set(record.id, asSynced(row));
+  }
+  return confirmed;
 }
 
 /** The duplicate check's title family: cleaned, lower case, without trailing counters. */
@@ -214,6 +242,8 @@ export interface SyncEngine {
   emitLocalEditStatus(scope: string): Promise<void>;
   /** Status after a conflict was resolved. */
   emitResolvedStatus(scope: string): Promise<void>;
+  /** Runs a read-then-write of the scope's vault without another one of this window in between. */
+  withVaultLock<T>(scope: string, work: () => Promise<T>): Promise<T>;
 }
 
 export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
@@ -223,6 +253,23 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
   const listeners = new Set<(s: SyncSnapshot) => void>();
   const running = new Map<string, Promise<VaultNote[]>>();
   const queued = new Map<string, Promise<VaultNote[]>>();
+  const locks = new Map<string, Promise<unknown>>();
+
+  /**
+   * Runs a read-then-write of the scope's vault with no other such section of
+   * this window in between, so a save can never land between the re-read
+   * that decides a write and the write itself.
+   */
+  function withVaultLock<T>(scope: string, work: () => Promise<T>): Promise<T> {
+    const previous = locks.get(scope) ?? Promise.resolve();
+    const run = previous.then(work, work);
+    const tail = run.catch(() => undefined);
+    locks.set(scope, tail);
+    void tail.then(() => {
+      if (locks.get(scope) === tail) locks.delete(scope);
+    });
+    return run;
+  }
 
   function emit(update: Partial<SyncSnapshot>): void {
     snapshot = { ...snapshot, ...update };
@@ -235,7 +282,13 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
     }
   }
 
+  /** Pushes dirty records; `answered` counts the pushes the server itself answered. */
   async function pushDirtyNotes(scope: string, client: NotesApi, records: readonly VaultNote[]) {
+    return (await pushAndCount(scope, client, records)).working;
+  }
+
+  async function pushAndCount(scope: string, client: NotesApi, records: readonly VaultNote[]) {
+    let answered = 0;
     let working = [...records];
     let creates = 0;
     let capLogged = false;
@@ -266,23 +319,66 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
         const row = isCreate
           ? await client.create({ ...body, id: record.id })
           : await client.update(record.id, body);
-        const current = await vault.get(scope, record.id);
-        if (!current) {
-          working = working.filter((r) => r.id !== record.id);
-          continue;
-        }
-        const folded = applyPushResponse(
-          current,
-          { title: record.title, content: record.content, category: record.category },
-          row,
-        );
-        await vault.put(scope, folded);
-        working = working.map((r) => (r.id === folded.id ? folded : r));
+        if (!isQueuedRow(row)) answered++;
+        const folded = await withVaultLock(scope, async () => {
+          const current = await vault.get(scope, record.id);
+          if (!current) return null;
+          const next = foldPushAnswer(
+            current,
+            { title: record.title, content: record.content, category: record.category },
+            row,
+          );
+          await vault.put(scope, next);
+          return next;
+        });
+        working = folded
+          ? working.map((r) => (r.id === folded.id ? folded : r))
+          : working.filter((r) => r.id !== record.id);
       } catch (err) {
         console.warn("sync push failed", record.id, err);
       }
     }
-    return working;
+    return { working, answered };
+  }
+
+  /** Writes the records `next` changed, except where the vault moved on meanwhile; returns the list to go on with. */
+  async function writeUnlessMoved(scope: string, before: VaultNote[], next: VaultNote[]): Promise<VaultNote[]> {
+    const old = new Map(before.map((r) => [r.id, r]));
+    return withVaultLock(scope, async () => {
+      const now = new Map((await vault.list(scope)).map((r) => [r.id, r]));
+      const result: VaultNote[] = [];
+      const writes: VaultNote[] = [];
+      for (const r of next) {
+        const was = old.get(r.id);
+        if (was === r) result.push(r);
+        else if (!movedBetween(was, now.get(r.id))) {
+          writes.push(r);
+          result.push(r);
+        } else if (now.has(r.id)) result.push(now.get(r.id) as VaultNote);
+      }
+      await vault.putMany(scope, writes);
+      return result;
+    });
+  }
+
+  /** After pushing, one more list marks clean what the server now holds exactly. */
+  async function confirmPushes(scope: string, list: ListFunction, working: VaultNote[]): Promise<VaultNote[]> {
+    const confirmed = confirmedByPull(working, await list());
+    if (confirmed.size === 0) return working;
+    const byId = new Map(working.map((r) => [r.id, r]));
+    const settled = await withVaultLock(scope, async () => {
+      const fresh = new Map((await vault.list(scope)).map((r) => [r.id, r]));
+      const clean: VaultNote[] = [];
+      for (const [id, record] of confirmed) {
+        const current = fresh.get(id);
+        // Typed on meanwhile: stays dirty for the next push.
+        if (current && !movedBetween(byId.get(id), current) && contentEqual(current, record)) clean.push(record);
+      }
+      await vault.putMany(scope, clean);
+      return clean;
+    });
+    const done = new Map(settled.map((r) => [r.id, r]));
+    return working.map((r) => done.get(r.id) ?? r);
   }
 
   async function cycle(scope: string, list: ListFunction, client: NotesApi): Promise<VaultNote[]> {
@@ -297,15 +393,20 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
       );
 
       // The user may have saved during the pull: write back only notes that did not move.
-      const fresh = await vault.list(scope);
       const startById = new Map(start.map((r) => [r.id, r]));
-      const freshById = new Map(fresh.map((r) => [r.id, r]));
       const mergedIds = new Set(merged.map((r) => r.id));
+      const fresh = await withVaultLock(scope, async () => {
+        const now = await vault.list(scope);
+        const nowById = new Map(now.map((r) => [r.id, r]));
+        const still = (id: string) => !movedBetween(startById.get(id), nowById.get(id));
+        await vault.putMany(scope, merged.filter((r) => still(r.id)));
+        for (const r of start) {
+          if (!mergedIds.has(r.id) && !isLocalNoteId(r.id) && still(r.id)) await vault.delete(scope, r.id);
+        }
+        return now;
+      });
+      const freshById = new Map(fresh.map((r) => [r.id, r]));
       const moved = (id: string) => movedBetween(startById.get(id), freshById.get(id));
-      await vault.putMany(scope, merged.filter((r) => !moved(r.id)));
-      for (const r of start) {
-        if (!mergedIds.has(r.id) && !isLocalNoteId(r.id) && !moved(r.id)) await vault.delete(scope, r.id);
-      }
       working = [];
       for (const r of merged) {
         if (!moved(r.id)) working.push(r);
@@ -315,21 +416,24 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
       for (const r of fresh) if (!mergedIds.has(r.id) && (!startById.has(r.id) || moved(r.id))) working.push(r);
 
       const edited = await mirror.applyFolderEditsToVault(scope, working);
-      if (edited !== working) {
-        const before = new Map(working.map((r) => [r.id, r]));
-        await vault.putMany(scope, edited.filter((r) => before.get(r.id) !== r));
-        working = edited;
-      }
+      if (edited !== working) working = await writeUnlessMoved(scope, working, edited);
 
       const dupes = findFloodDupeIds(working);
       if (dupes.length > 0) {
         console.log(`sync self-heal: dropping ${dupes.length} duplicate never-synced notes from the vault`);
-        for (const id of dupes) await vault.delete(scope, id);
-        const gone = new Set(dupes);
+        const before = new Map(working.map((r) => [r.id, r]));
+        const gone = await withVaultLock(scope, async () => {
+          const now = new Map((await vault.list(scope)).map((r) => [r.id, r]));
+          const dropped = dupes.filter((id) => !movedBetween(before.get(id), now.get(id)));
+          for (const id of dropped) await vault.delete(scope, id);
+          return new Set(dropped);
+        });
         working = working.filter((r) => !gone.has(r.id));
       }
 
-      working = await pushDirtyNotes(scope, client, working);
+      const pushed = await pushAndCount(scope, client, working);
+      working = pushed.working;
+      if (pushed.answered > 0) working = await confirmPushes(scope, list, working);
       await mirror.mirrorVaultToFolder(working);
 
       const counts = countsOf(working);
@@ -380,13 +484,16 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
   }
 
   async function vaultSaveEdit(scope: string, note: NoteInput): Promise<VaultNote> {
-    const existing = await vault.get(scope, note.id);
     const { deletedAt: _shownInTrash, ...plain } = note as NoteInput & { deletedAt?: string };
-    const record = asDirtyLocal(
-      { ...plain, trashed: note.trashed ?? false, updatedAt: note.updatedAt || isoNow(now()) },
-      existing,
-    );
-    await vault.put(scope, record);
+    const record = await withVaultLock(scope, async () => {
+      const existing = await vault.get(scope, note.id);
+      const next = asDirtyLocal(
+        { ...plain, trashed: note.trashed ?? false, updatedAt: note.updatedAt || isoNow(now()) },
+        existing,
+      );
+      await vault.put(scope, next);
+      return next;
+    });
     void mirror.mirrorNoteToFolder(record);
     await emitLocalEditStatus(scope);
     return record;
@@ -407,13 +514,14 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
       dirty: true,
       conflictServer: null,
     };
-    await vault.put(scope, record);
+    await withVaultLock(scope, () => vault.put(scope, record));
     void mirror.mirrorNoteToFolder(record);
     await emitLocalEditStatus(scope);
     return record;
   }
 
   return {
+    withVaultLock,
     deps,
     runSyncCycle,
     getSyncSnapshot: () => snapshot,

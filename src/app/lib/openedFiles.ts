@@ -58,18 +58,22 @@ export function createMarkdownIntake({ engine, mirror, folder, source, paths }: 
   const now = engine.deps.now ?? Date.now;
   let promotion: Promise<string[]> | null = null;
 
-  async function refresh(scope: string, note: VaultNote, title: string, body: string): Promise<VaultNote> {
-    const nextTitle = title || note.title;
-    const changed = body !== note.content || nextTitle !== note.title;
-    const record: VaultNote = {
-      ...note,
-      title: nextTitle,
-      content: body,
-      updatedAt: isoNow(now()),
-      trashed: false,
-      dirty: note.dirty || changed,
-    };
-    await vault.put(scope, record);
+  async function refresh(scope: string, listed: VaultNote, title: string, body: string): Promise<VaultNote> {
+    const record = await engine.withVaultLock(scope, async () => {
+      const note = (await vault.get(scope, listed.id)) ?? listed;
+      const nextTitle = title || note.title;
+      const changed = body !== note.content || nextTitle !== note.title;
+      const next: VaultNote = {
+        ...note,
+        title: nextTitle,
+        content: body,
+        updatedAt: isoNow(now()),
+        trashed: false,
+        dirty: note.dirty || changed,
+      };
+      await vault.put(scope, next);
+      return next;
+    });
     void mirror.mirrorNoteToFolder(record);
     await engine.emitLocalEditStatus(scope);
     return record;
@@ -174,7 +178,7 @@ export function createMarkdownIntake({ engine, mirror, folder, source, paths }: 
         dirty: true,
         conflictServer: null,
       };
-      await vault.put(scope, record);
+      await engine.withVaultLock(scope, () => vault.put(scope, record));
       await mirror.adoptFileIntoIndex(fileName, record.id);
       adopted.push(file.id);
     }

@@ -12,6 +12,7 @@ import { createLocalFiles } from "../localFiles";
 import { createMarkdownIntake, type PathMapStore } from "../openedFiles";
 import { createNotesApi, type NotesApi, type TokenSource } from "../notesApi";
 import { createNotesMirror } from "../notesMirror";
+import { outboxFor, type Outbox } from "../outbox";
 import { createSyncEngine, type VaultStore } from "../notesSync";
 import { vaultDelete, vaultGet, vaultList, vaultPut, vaultPutMany } from "../notesVault";
 import { createStampRegistry } from "../ownWrites";
@@ -80,6 +81,8 @@ export interface SimDevice {
   files: NodeFiles;
   vault: VaultStore;
   client: NotesApi;
+  /** The offline outbox, when the device has one. */
+  outbox: Outbox | null;
   online: boolean;
   engine: ReturnType<typeof createSyncEngine>;
   mirror: ReturnType<typeof createNotesMirror>;
@@ -137,6 +140,18 @@ export function createSimDevice(options: SimDeviceOptions): SimDevice {
     outboxScope: options.outboxScope,
   });
 
+  // The client's own outbox, taken here with an equivalent sender so tests can drain it.
+  const direct = createNotesApi(options.getToken, {
+    baseUrl: options.baseUrl,
+    fetchImpl: transport,
+    fallback: false,
+    storage: null,
+  });
+  const outbox =
+    options.outboxScope && typeof window !== "undefined"
+      ? outboxFor(options.outboxScope, { patch: (id, body) => direct.update(id, body), remove: (id) => direct.remove(id) })
+      : null;
+
   const list = async () => {
     const rows = await client.list();
     const during = device.duringPull;
@@ -154,6 +169,7 @@ export function createSimDevice(options: SimDeviceOptions): SimDevice {
     files,
     vault,
     client,
+    outbox,
     online: true,
     engine,
     mirror,

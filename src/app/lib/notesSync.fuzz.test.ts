@@ -1,0 +1,45 @@
+// The multi-device sync fuzzer against the in-memory notes service. A failure
+// prints the seed and the steps; replay one seed with
+//   SYNC_FUZZ_SEED=<seed> SYNC_FUZZ_STEPS=<steps> npx vitest run src/app/lib/notesSync.fuzz.test.ts
+
+import { afterAll, beforeAll, describe, it, vi } from "vitest";
+import { memoryStorage } from "./testing/memoryStorage";
+import { createSimWorld } from "./testing/simWorld";
+import { runSyncFuzz } from "./testing/syncFuzz";
+
+const STEPS = Number(process.env.SYNC_FUZZ_STEPS ?? 120);
+const SEEDS = process.env.SYNC_FUZZ_SEED
+  ? [Number(process.env.SYNC_FUZZ_SEED)]
+  : [1, 2, 3, 4, 5, 6, 7, 8];
+
+beforeAll(() => {
+  // The outbox lives in a window: give it one, with storage and visibility.
+  vi.stubGlobal("window", new EventTarget());
+  vi.stubGlobal("document", Object.assign(new EventTarget(), { visibilityState: "visible" }));
+  vi.stubGlobal("localStorage", memoryStorage());
+  for (const method of ["log", "warn", "info", "error"] as const) vi.spyOn(console, method).mockImplementation(() => {});
+});
+afterAll(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+describe("sync fuzzer, in-memory service", () => {
+  it.each(SEEDS)("seed %i", async (seed) => {
+    const world = createSimWorld();
+    try {
+      await runSyncFuzz({
+        seed,
+        steps: STEPS,
+        devices: 2 + (seed % 2),
+        target: {
+          clock: world.clock,
+          device: (name, outboxScope) => world.device(name, outboxScope),
+          serverRows: async () => world.server.rows(),
+        },
+      });
+    } finally {
+      await world.dispose();
+    }
+  }, 60000);
+});

@@ -1,0 +1,324 @@
+// A seeded random walk over several devices of one user sharing a notes
+// service: users create, edit (also while a pull is in flight), trash,
+// restore, delete for ever and resolve conflicts; another editor edits,
+// rename-saves and deletes mirror files; devices go offline and online and
+// sync, sometimes overlapping their own cycles. After every step no text a
+// user saved may be gone without a user's decision; at the end, once every
+// device is online and has synced, vaults, service and folders must agree.
+
+import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { MIRROR_INDEX } from "../mirrorIndex";
+import { isoNow, type ApiNote } from "../note";
+import { vaultToApiNote, type VaultNote } from "../vaultRecords";
+import { foldPushAnswer } from "../notesSync";
+import type { SimClock, SimDevice } from "./syncDevice";
+
+export interface FuzzTarget {
+  clock: SimClock;
+  device(name: string, outboxScope: string): SimDevice;
+  serverRows(): Promise<ApiNote[]>;
+}
+
+export interface FuzzOptions {
+  seed: number;
+  steps: number;
+  devices: number;
+  target: FuzzTarget;
+}
+
+/** mulberry32: small, fast and good enough to pick steps. */
+function seededRandom(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const TITLES = ["Plan", "Plan 2", "Ideas", "Chapter 2", "a/b: c?", "Journal", "", "Ideas"];
+
+export class FuzzFailure extends Error {}
+
+export async function runSyncFuzz({ seed, steps, devices: count, target }: FuzzOptions): Promise<string[]> {
+  const random = seededRandom(seed);
+  const pick = <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)];
+  const chance = (p: number) => random() < p;
+  const trace: string[] = [];
+  const log = (line: string) => trace.push(`${trace.length}: ${line}`);
+  const fail = (why: string): never => {
+    throw new FuzzFailure(`${why}\nseed ${seed}, trace:\n${trace.join("\n")}`);
+  };
+
+  const devices: SimDevice[] = [];
+  for (let i = 0; i < count; i++) {
+    devices.push(target.device(String.fromCharCode(65 + i), `fuzz-${seed}-${i}-${Date.now()}`));
+  }
+  const scope = devices[0].scope;
+  const pending = new Set<Promise<unknown>>();
+  const later = (label: string, work: Promise<unknown>) => {
+    const p = work.catch((err) => log(`  (${label} failed: ${err instanceof Error ? err.message : String(err)})`));
+    pending.add(p);
+    void p.finally(() => pending.delete(p));
+  };
+  const settle = async () => {
+    while (pending.size > 0) await Promise.all([...pending]);
+    await Promise.all(devices.map((d) => d.mirror.whenIdle()));
+  };
+
+  // A user's save and the bookkeeping of its text happen under one lock with
+  // the check, so the check never sees one without the other; sync cycles
+  // run outside it and may interleave anywhere.
+  let lock: Promise<unknown> = Promise.resolve();
+  const locked = <T>(work: () => Promise<T>): Promise<T> => {
+    const run = lock.then(work);
+    lock = run.catch(() => undefined);
+    return run;
+  };
+
+  /** Texts users saved, by text, with the note they were saved into. */
+  const live = new Map<string, string>();
+  let serial = 0;
+  const newText = (device: SimDevice) => `[[${device.name}-${++serial}]] ${pick(["a line", "two words", "# Heading\n\nbody", "- item\n- item"])}`;
+  const release = (text: string | undefined | null) => {
+    if (text) live.delete(text);
+  };
+
+  const active = async (d: SimDevice) => (await d.vault.list(scope)).filter((r) => !r.trashed);
+
+  async function userEdit(d: SimDevice, record: VaultNote, livePush: boolean): Promise<void> {
+    const content = newText(d);
+    const title = chance(0.2) ? pick(TITLES) : record.title;
+    log(`  ${d.name} edits ${record.id} → ${JSON.stringify(title)} ${content.slice(0, 12)}${livePush ? " (live push)" : ""}`);
+    const saved = await locked(async () => {
+      // The text on screen is the record as it is now, not as it was picked.
+      const shown = (await d.vault.get(scope, record.id)) ?? record;
+      const result = await d.engine.vaultSaveEdit(scope, {
+        ...vaultToApiNote(shown),
+        title,
+        content,
+        updatedAt: isoNow(target.clock.now()),
+      });
+      release(shown.content);
+      live.set(content, record.id);
+      return result;
+    });
+    if (!livePush || saved.conflictServer) return;
+    later(`${d.name} live push`, (async () => {
+      const sent = { title, content, category: record.category };
+      const row = await d.client.update(record.id, sent);
+      await d.engine.withVaultLock(scope, async () => {
+        const current = await d.vault.get(scope, record.id);
+        if (current) await d.vault.put(scope, foldPushAnswer(current, sent, row));
+      });
+    })());
+  }
+
+  async function allContents(): Promise<Set<string>> {
+    const texts = new Set<string>();
+    for (const d of devices) {
+      for (const r of await d.vault.list(scope)) {
+        texts.add(r.content);
+        if (r.conflictServer) texts.add(r.conflictServer.content);
+      }
+    }
+    for (const r of await target.serverRows()) texts.add(r.content);
+    return texts;
+  }
+
+  function checkNoTextLost(): Promise<void> {
+    return locked(async () => {
+      const texts = await allContents();
+      for (const [text, id] of live) if (!texts.has(text)) fail(`text saved into ${id} is gone: ${JSON.stringify(text)}`);
+    });
+  }
+
+  const indexedFiles = (d: SimDevice): Record<string, string> => {
+    try {
+      return JSON.parse(readFileSync(join(d.folder, MIRROR_INDEX), "utf8")) as Record<string, string>;
+    } catch {
+      return {};
+    }
+  };
+
+  const step = async (n: number) => {
+    const d = pick(devices);
+    const roll = random() * 100;
+    if (roll < 10) {
+      const content = newText(d);
+      const title = pick(TITLES);
+      log(`${n} ${d.name} creates ${JSON.stringify(title)} ${content.slice(0, 12)}`);
+      await locked(async () => {
+        const record = await d.engine.vaultCreateNote(scope, { title, content });
+        live.set(content, record.id);
+      });
+    } else if (roll < 30) {
+      const notes = await active(d);
+      if (notes.length === 0) return log(`${n} ${d.name} has nothing to edit`);
+      log(`${n} ${d.name} edit`);
+      await userEdit(d, pick(notes), chance(0.4));
+    } else if (roll < 35) {
+      log(`${n} ${d.name} will edit during its next pull`);
+      d.duringPull = async () => {
+        const notes = await active(d);
+        if (notes.length > 0) await userEdit(d, pick(notes), false);
+      };
+    } else if (roll < 40) {
+      const notes = await active(d);
+      if (notes.length === 0) return log(`${n} ${d.name} has nothing to trash`);
+      const record = pick(notes);
+      log(`${n} ${d.name} trashes ${record.id}`);
+      await d.engine.vaultSaveEdit(scope, { ...vaultToApiNote(record), trashed: true, updatedAt: isoNow(target.clock.now()) });
+      later(`${d.name} trash`, d.client.update(record.id, { trashed: true }));
+    } else if (roll < 43) {
+      const trashed = (await d.vault.list(scope)).filter((r) => r.trashed);
+      if (trashed.length === 0) return log(`${n} ${d.name} has nothing to restore`);
+      const record = pick(trashed);
+      log(`${n} ${d.name} restores ${record.id}`);
+      await d.engine.vaultSaveEdit(scope, { ...vaultToApiNote(record), trashed: false, updatedAt: isoNow(target.clock.now()) });
+      later(`${d.name} restore`, d.client.update(record.id, { trashed: false }));
+    } else if (roll < 46) {
+      const trashed = (await d.vault.list(scope)).filter((r) => r.trashed);
+      if (trashed.length === 0) return log(`${n} ${d.name} has nothing to delete for ever`);
+      const record = pick(trashed);
+      log(`${n} ${d.name} deletes ${record.id} for ever`);
+      await locked(async () => {
+        const shown = (await d.vault.get(scope, record.id)) ?? record;
+        release(shown.content);
+        release(shown.conflictServer?.content);
+        release((await target.serverRows()).find((r) => r.id === record.id)?.content);
+        await d.vault.delete(scope, record.id);
+      });
+      void d.mirror.mirrorNoteToFolder({ ...record, trashed: true });
+      later(`${d.name} remove`, d.client.remove(record.id));
+    } else if (roll < 64) {
+      const overlap = chance(0.35);
+      log(`${n} ${d.name} syncs${overlap ? " (not awaited)" : ""}`);
+      if (overlap) later(`${d.name} sync`, d.sync());
+      else await d.sync();
+    } else if (roll < 70) {
+      d.online = !d.online;
+      log(`${n} ${d.name} goes ${d.online ? "online" : "offline"}`);
+      if (d.online && d.outbox) later(`${d.name} outbox`, d.outbox.flush());
+    } else if (roll < 76) {
+      const entries = Object.entries(indexedFiles(d)).filter(([, f]) => existsSync(join(d.folder, f)));
+      if (entries.length === 0) return log(`${n} ${d.name}: no file to edit`);
+      const [id, file] = pick(entries);
+      const text = newText(d);
+      log(`${n} editor on ${d.name} rewrites ${file} (${id}) → ${text.slice(0, 12)}`);
+      await locked(async () => {
+        try {
+          release(readFileSync(join(d.folder, file), "utf8"));
+        } catch {
+          // the mirror moved it meanwhile
+        }
+        await d.writeExternally(file, text);
+      });
+    } else if (roll < 79) {
+      const entries = Object.entries(indexedFiles(d)).filter(([, f]) => existsSync(join(d.folder, f)));
+      if (entries.length === 0) return log(`${n} ${d.name}: no file to rename-save`);
+      const [, file] = pick(entries);
+      const renamed = `Renamed ${++serial}.md`;
+      log(`${n} editor on ${d.name} saves ${file} as ${renamed}`);
+      const text = readFileSync(join(d.folder, file), "utf8");
+      await d.writeExternally(renamed, `${text}\n(saved as ${renamed})`);
+      rmSync(join(d.folder, file), { force: true });
+    } else if (roll < 81) {
+      const entries = Object.values(indexedFiles(d)).filter((f) => existsSync(join(d.folder, f)));
+      if (entries.length === 0) return log(`${n} ${d.name}: no file to delete`);
+      const file = pick(entries);
+      log(`${n} editor on ${d.name} deletes ${file}`);
+      rmSync(join(d.folder, file), { force: true });
+    } else if (roll < 87) {
+      const conflicted = (await d.vault.list(scope)).filter((r) => r.conflictServer);
+      if (conflicted.length === 0) return log(`${n} ${d.name} has no conflict`);
+      await resolve(d, pick(conflicted), pick(["mine", "theirs", "both"] as const), n);
+    } else if (roll < 95) {
+      const ms = Math.floor(random() * 8000);
+      log(`${n} clock +${ms} ms`);
+      target.clock.advance(ms);
+    } else {
+      log(`${n} settle`);
+      await settle();
+    }
+  };
+
+  async function resolve(d: SimDevice, record: VaultNote, choice: "mine" | "theirs" | "both", n: number | string) {
+    log(`${n} ${d.name} resolves ${record.id}: ${choice}`);
+    await locked(async () => {
+      const shown = (await d.vault.get(scope, record.id)) ?? record;
+      const result = await d.resolveConflict(scope, record.id, choice, d.client, { locale: "en-GB" });
+      if (!shown.conflictServer) return;
+      if (choice === "mine") release(shown.conflictServer.content);
+      if (choice === "theirs") release(shown.content);
+      if (result?.extra) live.set(result.extra.content, result.extra.id);
+    });
+  }
+
+  for (let n = 0; n < steps; n++) {
+    await step(n);
+    await checkNoTextLost();
+  }
+
+  // Quiescence: everyone online, queues drained, two rounds, every conflict decided, two more rounds.
+  log("quiescence");
+  await settle();
+  for (const d of devices) {
+    d.online = true;
+    await d.outbox?.flush();
+    if (d.outbox && d.outbox.size() > 0) fail(`${d.name}: the outbox did not drain`);
+  }
+  const rounds = async (k: number) => {
+    for (let r = 0; r < k; r++) for (const d of devices) await d.sync();
+    await settle();
+  };
+  await rounds(2);
+  for (const d of devices) {
+    for (const r of await d.vault.list(scope)) if (r.conflictServer) await resolve(d, r, pick(["mine", "theirs", "both"] as const), "end");
+  }
+  await rounds(2);
+  await checkNoTextLost();
+  await checkAgreement();
+  return trace;
+
+  async function checkAgreement(): Promise<void> {
+    const rows = await target.serverRows();
+    const server = new Map(rows.map((r) => [r.id, r]));
+    const seenContent = new Map<string, string>();
+    for (const r of rows) {
+      if (r.trashed || !r.content) continue;
+      const twin = seenContent.get(r.content);
+      if (twin) fail(`duplicate notes ${twin} and ${r.id} hold ${JSON.stringify(r.content)}`);
+      seenContent.set(r.content, r.id);
+    }
+    for (const d of devices) {
+      const records = await d.vault.list(scope);
+      if (records.length !== server.size) fail(`${d.name} holds ${records.length} notes, the service ${server.size}`);
+      for (const r of records) {
+        const s = server.get(r.id);
+        if (!s) fail(`${d.name} holds ${r.id}, the service does not`);
+        if (r.dirty || r.conflictServer) fail(`${d.name}: ${r.id} is still ${r.dirty ? "dirty" : "in conflict"}`);
+        for (const key of ["title", "content", "category", "trashed"] as const) {
+          if (r[key] !== s![key]) fail(`${d.name}: ${r.id} ${key} ${JSON.stringify(r[key])} ≠ service ${JSON.stringify(s![key])}`);
+        }
+      }
+      const index = indexedFiles(d);
+      const activeIds = records.filter((r) => !r.trashed).map((r) => r.id).sort();
+      if (JSON.stringify(Object.keys(index).sort()) !== JSON.stringify(activeIds)) {
+        fail(`${d.name}: index ${JSON.stringify(index)} ≠ active notes ${JSON.stringify(activeIds)}`);
+      }
+      const onDisk = readdirSync(d.folder).filter((f) => f.toLowerCase().endsWith(".md") && !f.startsWith("."));
+      const indexed = new Set(Object.values(index));
+      for (const f of onDisk) if (!indexed.has(f)) fail(`${d.name}: stray file ${f}`);
+      for (const r of records) {
+        if (r.trashed) continue;
+        const file = index[r.id];
+        const text = existsSync(join(d.folder, file)) ? readFileSync(join(d.folder, file), "utf8") : null;
+        if (text !== r.content) fail(`${d.name}: ${file} holds ${JSON.stringify(text)}, note ${r.id} ${JSON.stringify(r.content)}`);
+      }
+    }
+  }
+}
