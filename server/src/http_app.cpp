@@ -88,7 +88,6 @@ class HttpApp::Router {
           } catch (...) {
             std::cerr << "tindral-server: " << req.method << " " << req.path << " failed\n";
           }
-          res.headers.clear();
           send_error(res, 500, "internal error");
         });
     if (settings_.updates_dir) server_.set_mount_point("/updates", *settings_.updates_dir);
