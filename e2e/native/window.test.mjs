@@ -15,12 +15,16 @@ describe('main window', () => {
   after(() => app?.close());
 
   test('renders the interface root from the application origin', async () => {
-    assert.equal(await app.url(), 'tindral-app://app/index.html');
-    const html = await waitFor(
-      () => app.execute('return document.querySelector("#root")?.innerHTML ?? ""'),
-      { what: '#root content' },
+    assert.match(await app.url(), /^tindral-app:\/\/app\/index\.html/);
+    // The page shell's splash sits in #root until the interface's scripts render over it, so
+    // this also shows that scripts and styles were served with types WebKit accepts.
+    await waitFor(
+      () =>
+        app.execute(`const root = document.querySelector('#root');
+                     return !!root && root.children.length > 0 && !root.querySelector('.tdl-splash')
+                       && document.styleSheets.length > 0;`),
+      { what: 'the interface to replace the splash in #root' },
     );
-    assert.ok(html.length > 0);
     assert.deepEqual(await app.execute('return window.__TINDRAL_HOST__'), { label: 'main' });
   });
 

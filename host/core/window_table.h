@@ -22,6 +22,7 @@ struct WindowConfig {
   bool overlay_title_bar;  // page runs up to the top edge, window buttons float over it
   bool transparent;
   bool always_on_top;
+  bool hide_on_close;  // never destroyed: closing only hides it
 };
 
 inline constexpr WindowConfig kMainWindow{
@@ -35,6 +36,7 @@ inline constexpr WindowConfig kMainWindow{
     .overlay_title_bar = true,
     .transparent = false,
     .always_on_top = false,
+    .hide_on_close = false,
 };
 
 inline constexpr WindowConfig kCaptureWindow{
@@ -48,6 +50,7 @@ inline constexpr WindowConfig kCaptureWindow{
     .overlay_title_bar = false,
     .transparent = true,
     .always_on_top = true,
+    .hide_on_close = true,
 };
 
 }  // namespace tindral

@@ -54,7 +54,6 @@ Status GtkShell::create_window(const WindowConfig& config) {
   w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                          "user-content-manager", content.get(),
                                          "is-controlled-by-automation", automation_, nullptr));
-  if (w->view == nullptr) return Error{"cannot create a web view"};
   w->page.view = w->view;
   if (config.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
@@ -68,8 +67,7 @@ Status GtkShell::create_window(const WindowConfig& config) {
   use_native_page_dialogs(w->view);
 
   w->window = build_window(app_, config, GTK_WIDGET(w->view));
-  if (w->window == nullptr) return Error{"cannot create a window"};
-  connect_signals(*w, /*hide_on_close=*/!config.decorated);
+  connect_signals(*w, config.hide_on_close);
   webkit_web_view_load_uri(w->view, std::string(kStartPage).c_str());
   if (config.visible_at_start) gtk_window_present(w->window);
   windows_[label] = std::move(w);
