@@ -1,5 +1,7 @@
-// Launch → first paint and memory of the real application, next to a bare one-line page
-// served by the same host. Run through ./run.sh (it provides the X server and session bus).
+// Launch → first paint, launch → interface drawn, and memory of the real application, next
+// to a bare one-line page served by the same host. Run through ./run.sh (it provides the X
+// server and session bus). Times run from the host process's start; they include the WebDriver
+// handshake that both variants pay alike.
 import { readFileSync, readdirSync } from 'node:fs';
 
 import { launchApp, sleep, waitFor } from '../../e2e/native/harness.mjs';
@@ -63,11 +65,20 @@ async function measure(env) {
                      return paint ? performance.timeOrigin + paint.startTime : null;`),
       { what: 'first contentful paint' },
     );
+    // The page shell paints a splash first; the interface is drawn once the splash is gone.
+    const renderedMs = await waitFor(
+      () =>
+        app.execute(`const root = document.querySelector('#root');
+                     const drawn = root && root.childNodes.length > 0 && !root.querySelector('.tdl-splash');
+                     return drawn ? performance.timeOrigin + performance.now() : null;`),
+      { what: 'the interface to render', interval: 50 },
+    );
     await sleep(settleMs);
     const pids = tree(hostPid);
     const perProcess = pids.map((pid) => ({ name: command(pid), kb: pssKb(pid) }));
     return {
       firstPaintMs: Math.round(paintMs - startedMs),
+      renderedMs: Math.round(renderedMs - startedMs),
       pssMb: perProcess.reduce((sum, p) => sum + p.kb, 0) / 1024,
       processes: perProcess.map((p) => `${p.name} ${(p.kb / 1024).toFixed(0)} MB`).join(', '),
     };
@@ -84,10 +95,12 @@ async function series(label, env) {
   const summary = {
     label,
     firstPaintMs: median(results.map((r) => r.firstPaintMs)),
+    renderedMs: median(results.map((r) => r.renderedMs)),
     pssMb: median(results.map((r) => r.pssMb)),
   };
   console.log(
     `${label.padEnd(10)} first paint ${String(summary.firstPaintMs).padStart(5)} ms   ` +
+      `rendered ${String(summary.renderedMs).padStart(5)} ms   ` +
       `PSS ${summary.pssMb.toFixed(0).padStart(4)} MB   (${results.at(-1).processes})`,
   );
   return summary;
@@ -97,5 +110,6 @@ const bare = await series('bare page', { TINDRAL_BARE_PAGE: '1' });
 const full = await series('interface', {});
 console.log(
   `ratio      first paint ×${(full.firstPaintMs / bare.firstPaintMs).toFixed(2)}   ` +
+    `rendered ×${(full.renderedMs / bare.renderedMs).toFixed(2)}   ` +
     `PSS ×${(full.pssMb / bare.pssMb).toFixed(2)}   (median of ${runs} runs each)`,
 );
