@@ -2,10 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "core/services.h"
 
@@ -82,13 +81,18 @@ Result<Json> write_atomically(const fs::path& target, const std::string& content
 }
 
 Result<Json> read_text(const fs::path& path) {
-  if (fs::is_directory(path)) return io_error("cannot read", path, EISDIR);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return io_error("cannot read", path, errno);
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return io_error("cannot read", path, EIO);
-  return Json(out.str());
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return io_error("cannot read", path, errno);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return io_error("cannot read", path, errno);  // EISDIR for a folder
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return Json(std::move(text));
 }
 
 Result<Json> read_dir(const fs::path& path) {

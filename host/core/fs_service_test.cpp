@@ -45,6 +45,10 @@ TEST_F(FsServiceTest, WritesReadsListsAndRemovesInsideHome) {
   EXPECT_EQ(run("fs.read_text_file", {{"path", in_home("notes/a.md")}}).value(), "héllo\n");
   EXPECT_EQ(run("fs.exists", {{"path", in_home("notes/a.md")}}).value(), true);
   EXPECT_EQ(run("fs.exists", {{"path", in_home("notes/b.md")}}).value(), false);
+  EXPECT_EQ(run("fs.read_text_file", {{"path", in_home("notes/b.md")}}).error(),
+            "cannot read " + in_home("notes/b.md") + ": No such file or directory");
+  EXPECT_EQ(run("fs.read_text_file", {{"path", in_home("notes/sub")}}).error(),
+            "cannot read " + in_home("notes/sub") + ": Is a directory");
 
   fs::create_symlink(home() / "notes/a.md", home() / "notes/link.md");
   const Json expected = Json::array({
