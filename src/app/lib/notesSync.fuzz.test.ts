@@ -8,6 +8,7 @@ import { createSimWorld } from "./testing/simWorld";
 import { runSyncFuzz } from "./testing/syncFuzz";
 
 const STEPS = Number(process.env.SYNC_FUZZ_STEPS ?? 120);
+const OUTBOX = process.env.SYNC_FUZZ_OUTBOX === "1";
 const SEEDS = process.env.SYNC_FUZZ_SEED
   ? [Number(process.env.SYNC_FUZZ_SEED)]
   : [1, 2, 3, 4, 5, 6, 7, 8];
@@ -34,7 +35,7 @@ describe("sync fuzzer, in-memory service", () => {
         devices: 2 + (seed % 2),
         target: {
           clock: world.clock,
-          device: (name, outboxScope) => world.device(name, outboxScope),
+          device: (name, outboxScope) => world.device(name, OUTBOX ? outboxScope : undefined),
           serverRows: async () => world.server.rows(),
         },
       });

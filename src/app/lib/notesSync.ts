@@ -388,14 +388,17 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
       const start = await vault.list(scope);
       working = start;
       const rows = await list();
-      const merged = mergePull(start, rows, deps.isOwnStamp).map((r) =>
-        SYNTHETIC_LWW_IDS.has(r.id) && r.conflictServer ? { ...r, conflictServer: null } : r,
-      );
+      const lww = (r: VaultNote) => (SYNTHETIC_LWW_IDS.has(r.id) && r.conflictServer ? { ...r, conflictServer: null } : r);
+      const merged = mergePull(start, rows, deps.isOwnStamp).map(lww);
+      const rowsById = new Map(rows.map((r) => [r.id, r]));
 
-      // The user may have saved during the pull: write back only notes that did not move.
+      // The user may have saved during the pull: write back only notes that did
+      // not move. A note that moved is merged again, as it is now, with its
+      // cloud row, so an edit made during the pull still meets the conflict
+      // check instead of being pushed over another device's text.
       const startById = new Map(start.map((r) => [r.id, r]));
       const mergedIds = new Set(merged.map((r) => r.id));
-      const fresh = await withVaultLock(scope, async () => {
+      const { fresh, remerged } = await withVaultLock(scope, async () => {
         const now = await vault.list(scope);
         const nowById = new Map(now.map((r) => [r.id, r]));
         const still = (id: string) => !movedBetween(startById.get(id), nowById.get(id));
@@ -403,17 +406,28 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
         for (const r of start) {
           if (!mergedIds.has(r.id) && !isLocalNoteId(r.id) && still(r.id)) await vault.delete(scope, r.id);
         }
-        return now;
+        const again = new Map<string, VaultNote>();
+        for (const r of now) {
+          const row = rowsById.get(r.id);
+          if (still(r.id) || !row || isLocalNoteId(r.id)) continue;
+          const next = lww(mergePull([r], [row], deps.isOwnStamp)[0]);
+          again.set(r.id, next);
+          if (next !== r) await vault.put(scope, next);
+        }
+        return { fresh: now, remerged: again };
       });
       const freshById = new Map(fresh.map((r) => [r.id, r]));
       const moved = (id: string) => movedBetween(startById.get(id), freshById.get(id));
+      const current = (id: string) => remerged.get(id) ?? freshById.get(id);
       working = [];
       for (const r of merged) {
         if (!moved(r.id)) working.push(r);
-        else if (freshById.has(r.id)) working.push(freshById.get(r.id) as VaultNote);
+        else if (freshById.has(r.id)) working.push(current(r.id) as VaultNote);
       }
       // Notes created during the pull, and notes the merge dropped that were edited meanwhile.
-      for (const r of fresh) if (!mergedIds.has(r.id) && (!startById.has(r.id) || moved(r.id))) working.push(r);
+      for (const r of fresh) {
+        if (!mergedIds.has(r.id) && (!startById.has(r.id) || moved(r.id))) working.push(current(r.id) as VaultNote);
+      }
 
       const edited = await mirror.applyFolderEditsToVault(scope, working);
       if (edited !== working) working = await writeUnlessMoved(scope, working, edited);

@@ -86,6 +86,13 @@ export async function runSyncFuzz({ seed, steps, devices: count, target }: FuzzO
   const release = (text: string | undefined | null) => {
     if (text) live.delete(text);
   };
+  // A note deleted for ever takes every version of it along once the delete
+  // reaches the service, which a queued delete may do much later; edits made
+  // to it meanwhile on other devices may go with it.
+  const doomed = new Set<string>();
+  const keep = (text: string, id: string) => {
+    if (!doomed.has(id)) live.set(text, id);
+  };
 
   const active = async (d: SimDevice) => (await d.vault.list(scope)).filter((r) => !r.trashed);
 
@@ -103,7 +110,7 @@ export async function runSyncFuzz({ seed, steps, devices: count, target }: FuzzO
         updatedAt: isoNow(target.clock.now()),
       });
       release(shown.content);
-      live.set(content, record.id);
+      keep(content, record.id);
       return result;
     });
     if (!livePush || saved.conflictServer) return;
@@ -132,8 +139,18 @@ export async function runSyncFuzz({ seed, steps, devices: count, target }: FuzzO
   function checkNoTextLost(): Promise<void> {
     return locked(async () => {
       const texts = await allContents();
-      for (const [text, id] of live) if (!texts.has(text)) fail(`text saved into ${id} is gone: ${JSON.stringify(text)}`);
+      for (const [text, id] of live) if (!texts.has(text)) fail(`text saved into ${id} is gone: ${JSON.stringify(text)}\n${await describe(id)}`);
     });
+  }
+
+  /** Where each copy of a note stands, for the failure report. */
+  async function describe(id: string): Promise<string> {
+    const lines: string[] = [];
+    const short = (r: Partial<VaultNote> | undefined | null) =>
+      r ? `${JSON.stringify(r.content?.slice(0, 14))} @${r.updatedAt} base ${r.baseUpdatedAt} ${r.dirty ? "dirty" : "clean"}${r.trashed ? " trashed" : ""}${r.conflictServer ? ` conflict ${JSON.stringify(r.conflictServer.content.slice(0, 14))} @${r.conflictServer.updatedAt}` : ""}` : "none";
+    for (const d of devices) lines.push(`  ${d.name}: ${short(await d.vault.get(scope, id))}`);
+    lines.push(`  service: ${short((await target.serverRows()).find((r) => r.id === id) as Partial<VaultNote> | undefined)}`);
+    return lines.join("\n");
   }
 
   const indexedFiles = (d: SimDevice): Record<string, string> => {
@@ -186,10 +203,8 @@ export async function runSyncFuzz({ seed, steps, devices: count, target }: FuzzO
       const record = pick(trashed);
       log(`${n} ${d.name} deletes ${record.id} for ever`);
       await locked(async () => {
-        const shown = (await d.vault.get(scope, record.id)) ?? record;
-        release(shown.content);
-        release(shown.conflictServer?.content);
-        release((await target.serverRows()).find((r) => r.id === record.id)?.content);
+        doomed.add(record.id);
+        for (const [text, id] of [...live]) if (id === record.id) live.delete(text);
         await d.vault.delete(scope, record.id);
       });
       void d.mirror.mirrorNoteToFolder({ ...record, trashed: true });
@@ -254,7 +269,7 @@ export async function runSyncFuzz({ seed, steps, devices: count, target }: FuzzO
       if (!shown.conflictServer) return;
       if (choice === "mine") release(shown.conflictServer.content);
       if (choice === "theirs") release(shown.content);
-      if (result?.extra) live.set(result.extra.content, result.extra.id);
+      if (result?.extra) keep(result.extra.content, result.extra.id);
     });
   }
 
