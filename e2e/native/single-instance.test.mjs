@@ -1,14 +1,15 @@
 // Launching again hands over to the running instance; opened files and links become the
 // deep-link set.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 import { test } from 'node:test';
 
-import { binary, launchApp, runApp, waitFor } from './harness.mjs';
+import { binary, launchApp, runApp, sleep, waitFor } from './harness.mjs';
 
 const template = resolve(dirname(fileURLToPath(import.meta.url)), '../../host/linux/tindral.desktop');
 
@@ -78,6 +79,39 @@ test('a tindral link opened through the desktop entry reaches the running instan
       },
       { what: 'the link in the deep-link set' },
     );
+  } finally {
+    await app.close();
+  }
+});
+
+test('without a bus, a launch handed over by another user is ignored', async () => {
+  const app = await launchApp({ bus: false });
+  try {
+    const digest = createHash('sha256').update(app.dataDir).digest('hex').slice(0, 16);
+    const name = `com.tindral.desktop-${process.getuid()}-${digest}`;
+    // Node cannot name an abstract socket by its exact length; the system Python can.
+    const send = (ticket, asNobody) => {
+      const client =
+        'import socket, sys\n' +
+        's = socket.socket(socket.AF_UNIX)\n' +
+        's.connect("\\0" + sys.argv[1])\n' +
+        `s.sendall(b'{"uris": ["tindral://auth?ticket=${ticket}"]}\\n')\n`;
+      const python = ['/usr/bin/python3', '-c', client, name];
+      const user = asNobody ? ['--reuid=65534', '--regid=65534', '--clear-groups'] : [];
+      execFileSync('setpriv', [...user, ...python]);
+    };
+    // As "nobody": the socket is reachable, but the message must not count.
+    send('forged', true);
+    await sleep(1000);
+    assert.deepEqual(await app.bridge('deep_link.get_current'), { ok: null });
+    // The same message from this user does count, so the name above is the right one.
+    send('genuine', false);
+    await waitFor(async () => (await app.bridge('deep_link.get_current')).ok !== null, {
+      what: 'the genuine hand-over',
+    });
+    assert.deepEqual(await app.bridge('deep_link.get_current'), {
+      ok: ['tindral://auth?ticket=genuine'],
+    });
   } finally {
     await app.close();
   }

@@ -21,6 +21,13 @@ GObjectPtr<GSocket> new_socket() {
       g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr));
 }
 
+// Abstract socket names carry no file permissions: anyone on the machine may bind or connect.
+// Only a peer running as this same user is trusted.
+bool same_user(GSocket* socket) {
+  GObjectPtr<GCredentials> peer(g_socket_get_credentials(socket, nullptr));
+  return peer && g_credentials_get_unix_user(peer.get(), nullptr) == getuid();
+}
+
 }  // namespace
 
 std::string InstanceSocket::name_for(const std::string& app_data) {
@@ -58,7 +65,9 @@ InstanceSocket::~InstanceSocket() {
 gboolean InstanceSocket::on_incoming(GSocketService*, GSocketConnection* connection, GObject*,
                                      gpointer data) {
   auto* self = static_cast<InstanceSocket*>(data);
-  g_socket_set_timeout(g_socket_connection_get_socket(connection), 2);
+  GSocket* socket = g_socket_connection_get_socket(connection);
+  if (!same_user(socket)) return TRUE;
+  g_socket_set_timeout(socket, 2);
   GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
   std::string message;
   char buffer[4096];
@@ -84,6 +93,9 @@ Status InstanceSocket::forward(const std::string& name, const std::vector<std::s
   GErrorOut error;
   if (!socket || !g_socket_connect(socket.get(), address.get(), nullptr, error.out())) {
     return Error{std::string("cannot reach the running instance: ") + error.message()};
+  }
+  if (!same_user(socket.get())) {
+    return Error{"the instance socket " + name + " belongs to another user"};
   }
   const std::string message = nlohmann::json{{"uris", uris}}.dump() + "\n";
   gsize sent = 0;
