@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 namespace tindral {
 
@@ -77,21 +76,6 @@ bool is_public_address(const sockaddr* address) {
   if (address->sa_family == AF_INET6) {
     const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
     return public_v6(in6->sin6_addr.s6_addr);
-  }
-  return false;
-}
-
-bool is_public_address_text(std::string_view text) {
-  const std::string s(text);
-  sockaddr_in in{};
-  in.sin_family = AF_INET;
-  if (inet_pton(AF_INET, s.c_str(), &in.sin_addr) == 1) {
-    return is_public_address(reinterpret_cast<const sockaddr*>(&in));
-  }
-  sockaddr_in6 in6{};
-  in6.sin6_family = AF_INET6;
-  if (inet_pton(AF_INET6, s.c_str(), &in6.sin6_addr) == 1) {
-    return is_public_address(reinterpret_cast<const sockaddr*>(&in6));
   }
   return false;
 }

@@ -1,9 +1,27 @@
 #include "address_policy.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+
+#include <string>
 
 namespace tindral {
 namespace {
+
+bool is_public_address_text(const std::string& text) {
+  sockaddr_in in{};
+  in.sin_family = AF_INET;
+  if (inet_pton(AF_INET, text.c_str(), &in.sin_addr) == 1) {
+    return is_public_address(reinterpret_cast<const sockaddr*>(&in));
+  }
+  sockaddr_in6 in6{};
+  in6.sin6_family = AF_INET6;
+  if (inet_pton(AF_INET6, text.c_str(), &in6.sin6_addr) == 1) {
+    return is_public_address(reinterpret_cast<const sockaddr*>(&in6));
+  }
+  return false;
+}
 
 TEST(AddressPolicy, OnlyPublicUnicastAddressesPass) {
   for (const char* address : {"93.184.216.34", "1.1.1.1", "2606:4700:4700::1111",

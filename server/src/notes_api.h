@@ -20,7 +20,9 @@ class NotesApi {
   Reply create(const Caller& caller, std::string_view body);
   // Upsert: an id the caller does not have yet is created.
   Reply update(const Caller& caller, std::string_view id, std::string_view body);
-  // 204, or 404 when the caller has no note with that id.
+  // 204. Deleting an id the caller does not have (already deleted on another device, never
+  // synced, or another user's) also answers 204 and changes nothing, so a repeated delete
+  // is not reported as a failure and another user's ids stay indistinguishable from unknown ones.
   Reply remove(const Caller& caller, std::string_view id);
 
   // 404 until a record is stored.

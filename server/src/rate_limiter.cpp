@@ -12,7 +12,10 @@ std::deque<int64_t>& RateLimiter::events(std::string_view key, int64_t now_ms) {
 
 bool RateLimiter::allows(std::string_view key, int64_t now_ms) {
   std::lock_guard lock(mutex_);
-  return events(key, now_ms).size() < limit_;
+  const size_t count = events(key, now_ms).size();
+  // Keys without recent events are dropped, so the table holds only what the window holds.
+  if (count == 0) events_.erase(std::string(key));
+  return count < limit_;
 }
 
 void RateLimiter::record(std::string_view key, int64_t now_ms) {
@@ -26,11 +29,6 @@ bool RateLimiter::try_record(std::string_view key, int64_t now_ms) {
   if (list.size() >= limit_) return false;
   list.push_back(now_ms);
   return true;
-}
-
-void RateLimiter::clear(std::string_view key) {
-  std::lock_guard lock(mutex_);
-  events_.erase(std::string(key));
 }
 
 }  // namespace tindral

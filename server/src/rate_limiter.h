@@ -20,7 +20,6 @@ class RateLimiter {
   void record(std::string_view key, int64_t now_ms);
   // Records the event when it is allowed; a refused one is not counted.
   bool try_record(std::string_view key, int64_t now_ms);
-  void clear(std::string_view key);
 
  private:
   std::deque<int64_t>& events(std::string_view key, int64_t now_ms);
