@@ -114,6 +114,12 @@ describe("notes client against the backend", () => {
     expect(isOwnStamp("p", "2026-03-02T00:00:00.003Z")).toBe(true);
   });
 
+  it("records no own-write stamp for a write without text, such as a trash", async () => {
+    const f = fakeFetch(() => json(200, row("t", "2026-03-02T00:00:00.009Z")));
+    await createNotesApi(token, { fetchImpl: f.impl, fallback: false }).update("t", { trashed: true });
+    expect(isOwnStamp("t", "2026-03-02T00:00:00.009Z")).toBe(false);
+  });
+
   it("escapes the note id in the path", async () => {
     const f = fakeFetch(() => json(200, row("x")));
     await createNotesApi(token, { fetchImpl: f.impl }).update("a/../b?c", { title: "t" });

@@ -217,7 +217,9 @@ export function createNotesApi(getToken: TokenSource, options: NotesApiOptions =
       async () => (await request<ApiNote>(path(id), { method: "PATCH", body: JSON.stringify(body) })) as ApiNote,
       () => local.update(id, body),
     );
-    recordPushedStamp(row?.id || id, row?.updatedAt);
+    // A write that carried no text (trash, restore) proves nothing about the
+    // row's text: another device's edit may be what the row holds at this stamp.
+    if ("title" in body || "content" in body) recordPushedStamp(row?.id || id, row?.updatedAt);
     return row;
   }
 

@@ -9,6 +9,8 @@ export interface MemoryNotesServer {
   rows(): ApiNote[];
   /** Every request answered so far, by method. */
   requests: Record<string, number>;
+  /** Every write and delete of a note, oldest first. */
+  history(id: string): string[];
 }
 
 function reply(status: number, value?: unknown): Response {
@@ -22,6 +24,7 @@ function reply(status: number, value?: unknown): Response {
 export function createMemoryNotesServer(now: () => number = Date.now): MemoryNotesServer {
   const rows = new Map<string, ApiNote & { ms: number }>();
   const requests: Record<string, number> = {};
+  const log: { id: string; line: string }[] = [];
 
   function write(id: string, body: Partial<ApiNote>, defaultTitle: string): ApiNote {
     const previous = rows.get(id);
@@ -44,6 +47,7 @@ export function createMemoryNotesServer(now: () => number = Date.now): MemoryNot
     next.ms = ms;
     next.updatedAt = new Date(ms).toISOString();
     rows.set(id, next);
+    log.push({ id, line: `${next.updatedAt} ${JSON.stringify(next.content.slice(0, 14))}${next.trashed ? " trashed" : ""}` });
     return strip(next);
   }
 
@@ -64,10 +68,16 @@ export function createMemoryNotesServer(now: () => number = Date.now): MemoryNot
     if (method === "PATCH") return reply(200, write(id, body, ""));
     if (method === "DELETE") {
       if (!rows.delete(id)) return reply(404, { error: "note not found" });
+      log.push({ id, line: `${new Date(now()).toISOString()} deleted` });
       return reply(204);
     }
     return reply(405, { error: "method not allowed" });
   };
 
-  return { fetch: handler as typeof fetch, rows: () => [...rows.values()].map(strip), requests };
+  return {
+    fetch: handler as typeof fetch,
+    rows: () => [...rows.values()].map(strip),
+    requests,
+    history: (id) => log.filter((e) => e.id === id).map((e) => e.line),
+  };
 }

@@ -126,7 +126,8 @@ export function createSimDevice(options: SimDeviceOptions): SimDevice {
     if (!device.online) throw new TypeError("fetch failed");
     const res = await options.fetch(input, init);
     const method = init.method ?? "GET";
-    if (res.ok && (method === "POST" || method === "PATCH")) {
+    const carriesText = typeof init.body === "string" && /"(title|content)"\s*:/.test(init.body);
+    if (res.ok && (method === "POST" || (method === "PATCH" && carriesText))) {
       const row = (await res.clone().json()) as { id?: string; updatedAt?: string } | null;
       stamps.recordPushedStamp(row?.id, row?.updatedAt);
     }

@@ -18,6 +18,8 @@ export interface FuzzTarget {
   clock: SimClock;
   device(name: string, outboxScope: string): SimDevice;
   serverRows(): Promise<ApiNote[]>;
+  /** The service's writes of one note, when the target can tell. */
+  history?(id: string): string[];
 }
 
 export interface FuzzOptions {
@@ -25,6 +27,13 @@ export interface FuzzOptions {
   steps: number;
   devices: number;
   target: FuzzTarget;
+  /**
+   * Also send saves straight to the service as the editor does, not only from
+   * sync cycles. The service takes writes unconditionally, so a save from a
+   * device that has not pulled another device's newer text replaces it there;
+   * with this on, the walk finds that limitation rather than engine faults.
+   */
+  livePushes?: boolean;
 }
 
 /** mulberry32: small, fast and good enough to pick steps. */
@@ -43,7 +52,7 @@ const TITLES = ["Plan", "Plan 2", "Ideas", "Chapter 2", "a/b: c?", "Journal", ""
 
 export class FuzzFailure extends Error {}
 
-export async function runSyncFuzz({ seed, steps, devices: count, target }: FuzzOptions): Promise<string[]> {
+export async function runSyncFuzz({ seed, steps, devices: count, target, livePushes = false }: FuzzOptions): Promise<string[]> {
   const random = seededRandom(seed);
   const pick = <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)];
   const chance = (p: number) => random() < p;
@@ -150,6 +159,7 @@ export async function runSyncFuzz({ seed, steps, devices: count, target }: FuzzO
       r ? `${JSON.stringify(r.content?.slice(0, 14))} @${r.updatedAt} base ${r.baseUpdatedAt} ${r.dirty ? "dirty" : "clean"}${r.trashed ? " trashed" : ""}${r.conflictServer ? ` conflict ${JSON.stringify(r.conflictServer.content.slice(0, 14))} @${r.conflictServer.updatedAt}` : ""}` : "none";
     for (const d of devices) lines.push(`  ${d.name}: ${short(await d.vault.get(scope, id))}`);
     lines.push(`  service: ${short((await target.serverRows()).find((r) => r.id === id) as Partial<VaultNote> | undefined)}`);
+    for (const line of target.history?.(id) ?? []) lines.push(`    ${line}`);
     return lines.join("\n");
   }
 
@@ -176,7 +186,7 @@ export async function runSyncFuzz({ seed, steps, devices: count, target }: FuzzO
       const notes = await active(d);
       if (notes.length === 0) return log(`${n} ${d.name} has nothing to edit`);
       log(`${n} ${d.name} edit`);
-      await userEdit(d, pick(notes), chance(0.4));
+      await userEdit(d, pick(notes), livePushes && chance(0.4));
     } else if (roll < 35) {
       log(`${n} ${d.name} will edit during its next pull`);
       d.duringPull = async () => {
@@ -291,10 +301,21 @@ export async function runSyncFuzz({ seed, steps, devices: count, target }: FuzzO
     await settle();
   };
   await rounds(2);
-  for (const d of devices) {
-    for (const r of await d.vault.list(scope)) if (r.conflictServer) await resolve(d, r, pick(["mine", "theirs", "both"] as const), "end");
+  // Users decide one device at a time; "Keep mine" on two devices for one note
+  // is itself a new conflict, so keep going until nothing is left to decide.
+  for (let pass = 0; pass < 10; pass++) {
+    let decided = false;
+    for (const d of devices) {
+      for (const r of await d.vault.list(scope)) {
+        if (!r.conflictServer) continue;
+        await resolve(d, r, pick(["mine", "theirs", "both"] as const), "end");
+        decided = true;
+      }
+      if (decided) break;
+    }
+    if (!decided) break;
+    await rounds(2);
   }
-  await rounds(2);
   await checkNoTextLost();
   await checkAgreement();
   return trace;
@@ -304,7 +325,8 @@ export async function runSyncFuzz({ seed, steps, devices: count, target }: FuzzO
     const server = new Map(rows.map((r) => [r.id, r]));
     const seenContent = new Map<string, string>();
     for (const r of rows) {
-      if (r.trashed || !r.content) continue;
+      // "Keep both" on two devices for one conflict makes two cloud copies by the users' own choice.
+      if (r.trashed || !r.content || r.title.includes(" (conflict ")) continue;
       const twin = seenContent.get(r.content);
       if (twin) fail(`duplicate notes ${twin} and ${r.id} hold ${JSON.stringify(r.content)}`);
       seenContent.set(r.content, r.id);
@@ -315,7 +337,7 @@ export async function runSyncFuzz({ seed, steps, devices: count, target }: FuzzO
       for (const r of records) {
         const s = server.get(r.id);
         if (!s) fail(`${d.name} holds ${r.id}, the service does not`);
-        if (r.dirty || r.conflictServer) fail(`${d.name}: ${r.id} is still ${r.dirty ? "dirty" : "in conflict"}`);
+        if (r.dirty || r.conflictServer) fail(`${d.name}: ${r.id} is still ${r.dirty ? "dirty" : "in conflict"}\n${await describe(r.id)}`);
         for (const key of ["title", "content", "category", "trashed"] as const) {
           if (r[key] !== s![key]) fail(`${d.name}: ${r.id} ${key} ${JSON.stringify(r[key])} ≠ service ${JSON.stringify(s![key])}`);
         }
