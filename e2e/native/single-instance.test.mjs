@@ -98,7 +98,11 @@ test('without a bus, a launch handed over by another user is ignored', async () 
         `s.sendall(b'{"uris": ["tindral://auth?ticket=${ticket}"]}\\n')\n`;
       const python = ['/usr/bin/python3', '-c', client, name];
       const user = asNobody ? ['--reuid=65534', '--regid=65534', '--clear-groups'] : [];
-      execFileSync('setpriv', [...user, ...python]);
+      try {
+        execFileSync('setpriv', [...user, ...python], { stdio: 'ignore' });
+      } catch (error) {
+        if (!asNobody) throw error; // the instance may hang up on a stranger mid-message
+      }
     };
     // As "nobody": the socket is reachable, but the message must not count.
     send('forged', true);
