@@ -1,0 +1,31 @@
+// The note page's overlays and the order in which Escape closes them.
+
+export type EditorOverlay = "print" | "publish" | "insights" | "search" | "export" | "typography" | "puck";
+
+/** Escape closes the first open overlay of this list. */
+export const ESCAPE_ORDER: readonly EditorOverlay[] = [
+  "print",
+  "publish",
+  "insights",
+  "search",
+  "export",
+  "typography",
+  "puck",
+];
+
+export type OverlayState = Record<EditorOverlay, boolean>;
+
+export const ALL_CLOSED: OverlayState = {
+  print: false,
+  publish: false,
+  insights: false,
+  search: false,
+  export: false,
+  typography: false,
+  puck: false,
+};
+
+/** The overlay Escape closes, or null when none is open (Escape then leaves the page). */
+export function overlayToClose(open: OverlayState): EditorOverlay | null {
+  return ESCAPE_ORDER.find((o) => open[o]) ?? null;
+}
