@@ -99,7 +99,7 @@ async function request(base, method, path, body) {
 // `env` adds to its environment.
 // `home` reuses a folder from an earlier launch (then the caller removes it).
 export async function launchApp({ args = [], bus = true, env: extraEnv = {}, home: reuse } = {}) {
-  const home = reuse ?? (await mkdtemp(join(tmpdir(), 'tindral-e2e-')));
+  const home = reuse ?? (await mkdtemp(join(tmpdir(), 'tindral-native-')));
   const dataDir = join(home, '.local/share/com.tindral.desktop');
   const started = bus ? await startBus() : null;
   const env = {
