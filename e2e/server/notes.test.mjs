@@ -42,9 +42,9 @@ test("create, upsert, list with trashed rows, delete", async () => {
   const removed = await server.api("/api/notes/note-1767225600001-def456", { token: ann.token, method: "DELETE" });
   assert.equal(removed.status, 204);
   assert.equal(await removed.text(), "");
-  // A second delete, as from another device that still had the note, is not a failure.
   const again = await server.api("/api/notes/note-1767225600001-def456", { token: ann.token, method: "DELETE" });
-  assert.equal(again.status, 204);
+  assert.equal(again.status, 404);
+  assert.equal((await again.json()).error, "note not found");
 });
 
 test("every write gets a later stamp, even several within a millisecond", async () => {
@@ -77,7 +77,7 @@ test("another user's note is invisible and never overwritten", async () => {
   assert.equal(post.status, 409);
   // Answered as for any id bob does not have, and ann's row stays.
   const del = await server.api(`/api/notes/${id}`, { token: bob.token, method: "DELETE" });
-  assert.equal(del.status, 204);
+  assert.equal(del.status, 404);
   const bobs = await (await server.api("/api/notes", { token: bob.token })).json();
   assert.ok(!bobs.some((n) => n.id === id));
 

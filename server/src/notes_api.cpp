@@ -83,7 +83,7 @@ Reply NotesApi::update(const Caller& caller, std::string_view id, std::string_vi
 
 Reply NotesApi::remove(const Caller& caller, std::string_view id) {
   if (!is_valid_note_id(id)) return error_reply({400, "invalid note id"});
-  store_.delete_note(caller.userId, id);
+  if (!store_.delete_note(caller.userId, id)) return error_reply({404, "note not found"});
   return no_content();
 }
 

@@ -20,9 +20,8 @@ class NotesApi {
   Reply create(const Caller& caller, std::string_view body);
   // Upsert: an id the caller does not have yet is created.
   Reply update(const Caller& caller, std::string_view id, std::string_view body);
-  // 204. Deleting an id the caller does not have (already deleted on another device, never
-  // synced, or another user's) also answers 204 and changes nothing, so a repeated delete
-  // is not reported as a failure and another user's ids stay indistinguishable from unknown ones.
+  // 204, or 404 when the caller has no note with that id (another user's ids included, which
+  // so stay indistinguishable from unknown ones).
   Reply remove(const Caller& caller, std::string_view id);
 
   // 404 until a record is stored.

@@ -51,7 +51,7 @@ TEST_F(NotesApiTest, RepeatedCreateOfOwnIdUpdatesAndOthersIdIsRefused) {
   const Reply steal = api.create(bob, R"({"id":"note-1-abcdef","title":"bob"})");
   EXPECT_EQ(steal.status, 409);
   EXPECT_EQ(api.update(bob, "note-1-abcdef", R"({"title":"bob"})").status, 409);
-  EXPECT_EQ(api.remove(bob, "note-1-abcdef").status, 204);
+  EXPECT_EQ(api.remove(bob, "note-1-abcdef").status, 404);
   EXPECT_EQ(api.list(bob).body, json::array());
   EXPECT_EQ(api.list(ann).body[0]["title"], "two");
 }
@@ -79,8 +79,7 @@ TEST_F(NotesApiTest, DeleteAnswers204ThenTheRowIsGone) {
   const Reply removed = api.remove(ann, "note-1-abcdef");
   EXPECT_EQ(removed.status, 204);
   EXPECT_TRUE(removed.body.is_null());
-  // Deleting again (say from a second device) is not a failure.
-  EXPECT_EQ(api.remove(ann, "note-1-abcdef").status, 204);
+  EXPECT_EQ(api.remove(ann, "note-1-abcdef").status, 404);
   EXPECT_EQ(api.remove(ann, "bad id").status, 400);
   EXPECT_EQ(api.list(ann).body, json::array());
 }
