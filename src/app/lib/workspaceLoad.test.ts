@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { useStore } from "../store";
+import type { ApiNote } from "./note";
 import { createNotesApi } from "./notesApi";
 import { createSyncEngine, type VaultStore } from "./notesSync";
 import { createStampRegistry } from "./ownWrites";
