@@ -72,6 +72,8 @@ export interface SimDeviceOptions {
   getToken: TokenSource;
   /** Key of the device's offline outbox; none means writes fail instead of queueing. */
   outboxScope?: string;
+  /** Wraps the device's notes client, as the app wraps it with encryption. */
+  wrapClient?: (api: NotesApi) => NotesApi;
 }
 
 export interface SimDevice {
@@ -133,13 +135,14 @@ export function createSimDevice(options: SimDeviceOptions): SimDevice {
     }
     return res;
   }) as typeof fetch;
-  const client = createNotesApi(options.getToken, {
+  const plain = createNotesApi(options.getToken, {
     baseUrl: options.baseUrl,
     fetchImpl: transport,
     fallback: false,
     storage: null,
     outboxScope: options.outboxScope,
   });
+  const client = options.wrapClient ? options.wrapClient(plain) : plain;
 
   // The client's own outbox, taken here with an equivalent sender so tests can drain it.
   const direct = createNotesApi(options.getToken, {
