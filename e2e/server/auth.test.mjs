@@ -5,7 +5,7 @@ import { startServer, sessionCookie, sleep } from "./harness.mjs";
 let server;
 
 before(async () => {
-  server = await startServer(["--ticket-ttl", "1"]);
+  server = await startServer();
 });
 after(() => server?.stop());
 
@@ -42,14 +42,15 @@ test("sign up, session, bearer token, sign out", async () => {
   assert.equal((await server.auth("/v1/session", { method: "GET" })).status, 401);
 });
 
-test("sign-in tickets are single use and expire", async () => {
+const ticketFor = async (target, token) => {
+  const reply = await target.api("/api/keys?action=desktop-signin-token", { token, method: "POST" });
+  assert.equal(reply.status, 200);
+  return (await reply.json()).ticket;
+};
+
+test("sign-in tickets are single use", async () => {
   const { token } = await server.signedIn("eve@example.com", "Eve");
-  const ticketFor = async () => {
-    const reply = await server.api("/api/keys?action=desktop-signin-token", { token, method: "POST" });
-    assert.equal(reply.status, 200);
-    return (await reply.json()).ticket;
-  };
-  const ticket = await ticketFor();
+  const ticket = await ticketFor(server, token);
   assert.equal(typeof ticket, "string");
 
   const first = await server.auth("/v1/sign_in/ticket", { body: { ticket } });
@@ -62,12 +63,17 @@ test("sign-in tickets are single use and expire", async () => {
   assert.equal(second.status, 401);
   assert.equal(second.headers["set-cookie"], undefined);
 
-  const stale = await ticketFor();
-  await sleep(1100);
-  assert.equal((await server.auth("/v1/sign_in/ticket", { body: { ticket: stale } })).status, 401);
-
   assert.equal((await server.api("/api/keys?action=desktop-signin-token", { method: "POST" })).status, 401);
   assert.equal((await server.api("/api/keys?action=other", { token, method: "POST" })).status, 400);
+});
+
+test("sign-in tickets expire", async (t) => {
+  const short = await startServer(["--ticket-ttl", "1"]);
+  t.after(() => short.stop());
+  const { token } = await short.signedIn("eve@example.com", "Eve");
+  const stale = await ticketFor(short, token);
+  await sleep(1100);
+  assert.equal((await short.auth("/v1/sign_in/ticket", { body: { ticket: stale } })).status, 401);
 });
 
 test("failed sign-ins are limited per e-mail", async () => {

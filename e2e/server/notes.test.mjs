@@ -136,9 +136,10 @@ test("a request line httplib cannot parse still gets a JSON error", async () => 
 
 test("tokens expire", async () => {
   await server.addUser("cat@example.com");
-  const token = await server.token("cat@example.com", ["--token-ttl", "1"]);
+  // Long enough to be used once on a busy machine, short enough to wait out.
+  const token = await server.token("cat@example.com", ["--token-ttl", "3"]);
   assert.equal((await server.api("/api/notes", { token })).status, 200);
-  await sleep(1100);
+  await sleep(3100);
   const expired = await server.api("/api/notes", { token });
   assert.equal(expired.status, 401);
   assert.equal((await expired.json()).error, "missing or expired token");
