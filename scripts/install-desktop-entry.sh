@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Registers Tindral with the desktop: a .desktop entry for the "tindral" link
-# scheme and markdown files, pointing at the given program.
+# Registers Tindral with the desktop: its entry (written by the build with the
+# program's path) and the handler of "tindral:" links, so the browser sign-in
+# can hand its ticket back to the app.
 set -euo pipefail
-program="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+entry="$here/build/com.tindral.desktop.desktop"
 apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
-mkdir -p "$apps"
-sed "s#@TINDRAL_EXEC@#$program#g" "$here/host/linux/tindral.desktop" > "$apps/com.tindral.desktop.desktop"
+install -Dm644 "$entry" "$apps/com.tindral.desktop.desktop"
 update-desktop-database "$apps" 2>/dev/null || true
+gio mime x-scheme-handler/tindral com.tindral.desktop.desktop >/dev/null 2>&1 || true
