@@ -106,13 +106,20 @@ test("bad sign-up and sign-in bodies", async () => {
   assert.equal(duplicate.status, 409);
 });
 
-test("the sign-in front-end and the API share the listener but no paths", async () => {
+test("the auth host serves only the sign-in front-end; the API host serves both", async () => {
   const { token } = await server.signedIn("hal@example.com", "Hal");
   const apiOnAuthHost = await server.auth("/api/notes", { method: "GET", headers: { Authorization: `Bearer ${token}` } });
   assert.equal(apiOnAuthHost.status, 404);
-  const authOnApiHost = await server.auth("/v1/session", { method: "GET", host: `127.0.0.1:${server.port}` });
-  assert.equal(authOnApiHost.status, 404);
   assert.equal((await server.auth("/v1/session", { method: "GET", host: `AUTH.localhost:${server.port}` })).status, 401);
+
+  // Same-origin sign-in for pages of the web build: the session cookie works on the API host.
+  const apiHost = `127.0.0.1:${server.port}`;
+  const signedIn = await server.auth("/v1/sign_in", { host: apiHost, body: { email: "hal@example.com", password: "correct horse battery" } });
+  assert.equal(signedIn.status, 200);
+  const cookie = [].concat(signedIn.headers["set-cookie"])[0].split(";")[0];
+  const session = await server.auth("/v1/session", { method: "GET", host: apiHost, cookie });
+  assert.equal(session.status, 200);
+  assert.equal((await session.json()).user.fullName, "Hal");
 });
 
 test("the auth host answers CORS with credentials for allowed origins only", async () => {

@@ -132,8 +132,10 @@ class HttpApp::Router {
       res.set_header("Access-Control-Max-Age", "600");
       return HR::Handled;
     }
-    // The sign-in front-end and the API share the listener but no paths.
-    if (auth != starts_with(req.path, "/v1/")) {
+    // The auth host serves only the sign-in front-end. The API host serves it too, so the web
+    // build's pages can sign in on their own origin (a cookie of the auth host would belong to
+    // another site there).
+    if (auth && !starts_with(req.path, "/v1/")) {
       send_error(res, 404, "not found");
       return HR::Handled;
     }
