@@ -17,6 +17,8 @@ import { isLocalNoteId, isoNow } from "./note";
 import type { VaultNote } from "./vaultRecords";
 
 export const MIRROR_ECHO_GRACE_MS = 5000;
+/** New index entries a full pass gathers before it saves the running index. */
+const RUNNING_INDEX_EVERY = 50;
 
 /** A mirror file read back. */
 export interface MirroredFile {
@@ -231,6 +233,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
 
     const next: MirrorIndex = {};
     const running: MirrorIndex = { ...previous };
+    let untracked = 0;
     const givenLower = new Set<string>();
 
     for (const note of active) {
@@ -243,7 +246,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       givenLower.add(lower(name));
       reservedLower.add(lower(name));
 
-      let wrote = false;
+      let renamed = false;
       const desired = `${stem}.md`;
       if (
         lower(name) !== lower(desired) &&
@@ -252,7 +255,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       ) {
         try {
           await writeFile(files, view, desired, body);
-          wrote = true;
+          renamed = true;
           try {
             await files.remove(view.path(name));
           } catch {
@@ -268,15 +271,20 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
           // keep the current name
         }
       }
-      if (!wrote) wrote = await writeIfChanged(files, view, name, body);
+      if (!renamed) await writeIfChanged(files, view, name, body);
 
       next[note.id] = name;
       if (running[note.id] !== name) {
         running[note.id] = name;
-        wrote = true;
+        untracked++;
       }
-      // Keep every written file tracked should the pass stop midway.
-      if (wrote) await writeMirrorIndex(files, dir, running);
+      // Keep written files tracked should the pass stop midway: the running
+      // index goes to disk every few new entries (what a killed pass leaves
+      // untracked holds exactly its note's body, so the next pass adopts it).
+      if (untracked >= RUNNING_INDEX_EVERY) {
+        await writeMirrorIndex(files, dir, running);
+        untracked = 0;
+      }
     }
 
     const keptLower = new Set(Object.values(next).map(lower));
@@ -408,23 +416,48 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   }
 
   async function applyFolderEditsToVault(_scope: string, notes: VaultNote[]): Promise<VaultNote[]> {
-    const mirrored = await readMirroredFiles();
-    if (mirrored.length === 0) return notes;
-    const byId = new Map(mirrored.map((f) => [f.id, f]));
+    const files = source();
+    const dir = files ? await folder.getNotesFolderPath() : null;
+    if (!files || !dir) return notes;
+    const index = await readMirrorIndex(files, dir);
     let changed = false;
-    const out = notes.map((note) => {
-      const file = byId.get(note.id);
-      if (!file || note.conflictServer || note.content === file.content || note.dirty) return note;
-      const fileTime = file.mtime;
-      const noteTime = Date.parse(note.updatedAt);
-      if (fileTime === null || !Number.isFinite(fileTime) || !Number.isFinite(noteTime)) return note;
-      const wroteAt = selfWrites.get(file.path);
-      if (wroteAt !== undefined && Math.abs(fileTime - wroteAt) < MIRROR_ECHO_GRACE_MS) return note;
-      if (!(fileTime > noteTime + MIRROR_ECHO_GRACE_MS)) return note;
-      changed = true;
-      return { ...note, title: file.title, content: file.content, updatedAt: isoNow(now()), dirty: true };
-    });
+    const out: VaultNote[] = [];
+    for (const note of notes) {
+      out.push((await foldFileEdit(files, dir, index, note)) ?? note);
+      if (out[out.length - 1] !== note) changed = true;
+    }
     return changed ? out : notes;
+  }
+
+  /**
+   * The note with its file's edit folded in, or null when the edit does not
+   * count. Everything but the text comparison is decided from the file's
+   * times, so an unchanged folder costs one stat per note, not one read.
+   */
+  async function foldFileEdit(files: HostFiles, dir: string, index: MirrorIndex, note: VaultNote): Promise<VaultNote | null> {
+    const fileName = index[note.id];
+    if (!fileName || note.conflictServer || note.dirty) return null;
+    const path = files.join(dir, fileName);
+    let mtime: number | null;
+    try {
+      mtime = (await files.stat(path)).mtime;
+    } catch {
+      return null; // gone: the next full pass writes it again
+    }
+    const noteTime = Date.parse(note.updatedAt);
+    if (mtime === null || !Number.isFinite(mtime) || !Number.isFinite(noteTime)) return null;
+    const wroteAt = selfWrites.get(path);
+    if (wroteAt !== undefined && Math.abs(mtime - wroteAt) < MIRROR_ECHO_GRACE_MS) return null;
+    if (!(mtime > noteTime + MIRROR_ECHO_GRACE_MS)) return null;
+    let content: string;
+    try {
+      content = stripLegacyFrontmatter(await files.readTextFile(path));
+    } catch {
+      return null;
+    }
+    if (content === note.content) return null; // a title-only difference: the name may lag behind
+    const title = stemOf(fileName).trim() || "Untitled";
+    return { ...note, title, content, updatedAt: isoNow(now()), dirty: true };
   }
 
   return {

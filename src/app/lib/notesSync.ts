@@ -198,6 +198,20 @@ export function countsOf(records: readonly VaultNote[]): { conflictCount: number
   return { conflictCount, pendingCount };
 }
 
+function sameRecord(a: VaultNote | undefined, b: VaultNote): boolean {
+  if (!a) return false;
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)]) as Set<keyof VaultNote>;
+  for (const key of keys) {
+    if (key === "conflictServer") {
+      if ((a.conflictServer?.updatedAt ?? null) !== (b.conflictServer?.updatedAt ?? null)) return false;
+      if ((a.conflictServer?.content ?? null) !== (b.conflictServer?.content ?? null)) return false;
+    } else if (key === "publishedMetadata") {
+      if (JSON.stringify(a[key] ?? null) !== JSON.stringify(b[key] ?? null)) return false;
+    } else if ((a[key] ?? null) !== (b[key] ?? null)) return false;
+  }
+  return true;
+}
+
 /** The fields a cycle's write-back guard watches for edits made during the pull. */
 function movedBetween(a: VaultNote | undefined, b: VaultNote | undefined): boolean {
   if (!a || !b) return !!a !== !!b;
@@ -402,7 +416,8 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
         const now = await vault.list(scope);
         const nowById = new Map(now.map((r) => [r.id, r]));
         const still = (id: string) => !movedBetween(startById.get(id), nowById.get(id));
-        await vault.putMany(scope, merged.filter((r) => still(r.id)));
+        // Records the merge left as they were need no write.
+        await vault.putMany(scope, merged.filter((r) => still(r.id) && !sameRecord(startById.get(r.id), r)));
         for (const r of start) {
           if (!mergedIds.has(r.id) && !isLocalNoteId(r.id) && still(r.id)) await vault.delete(scope, r.id);
         }
