@@ -1,0 +1,72 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { ConflictBanner } from "./ConflictBanner";
+import { conflictPreview, conflictTime } from "./conflictText";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let container: HTMLDivElement;
+let root: Root;
+beforeEach(() => {
+  container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+});
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+});
+
+describe("conflict card text", () => {
+  it.each([
+    ["  two\n\n words\t here ", "two words here"],
+    [" \n ", "(empty)"],
+    ["x".repeat(170), `${"x".repeat(160)}…`],
+  ])("preview of %j", (text, preview) => {
+    expect(conflictPreview(text)).toBe(preview);
+  });
+
+  it("formats times in the locale and leaves a non-date as it is", () => {
+    expect(conflictTime("2026-03-03T09:05:00.000Z", "en-GB")).toMatch(/3 Mar.*\d{1,2}:05/);
+    expect(conflictTime("yesterday", "en-GB")).toBe("yesterday");
+  });
+});
+
+describe("ConflictBanner", () => {
+  const server = { id: "n", title: "", content: "cloud text", category: "c", updatedAt: "2026-03-03T09:05:00.000Z" };
+
+  it("shows both versions and disables every choice while one runs", async () => {
+    let finish: () => void = () => {};
+    const chosen: string[] = [];
+    act(() =>
+      root.render(
+        <ConflictBanner
+          note={{ title: "Mine", content: "local text", updatedAt: "2026-03-03T09:00:00.000Z" }}
+          server={server}
+          locale="en-GB"
+          onResolve={(choice) => {
+            chosen.push(choice);
+            return new Promise<void>((r) => (finish = r));
+          }}
+        />,
+      ),
+    );
+    expect(container.querySelector("[role=alert]")?.textContent).toContain("This note changed on another device");
+    expect(container.textContent).toContain("Untitled");
+    expect(container.textContent).toContain("cloud text");
+    const buttons = () => [...container.querySelectorAll("button")];
+    expect(buttons().map((b) => [b.textContent, b.title])).toEqual([
+      ["Keep mine", "Push your local version to the cloud"],
+      ["Keep cloud", "Replace your local copy with the cloud version"],
+      ["Keep both", "Keep yours and save the cloud version as a new note"],
+    ]);
+    act(() => buttons()[1].click());
+    expect(chosen).toEqual(["theirs"]);
+    expect(buttons().map((b) => b.textContent)).toEqual(["Keep mine", "Working…", "Keep both"]);
+    expect(buttons().every((b) => b.disabled)).toBe(true);
+    await act(async () => finish());
+    expect(buttons().map((b) => b.disabled)).toEqual([false, false, false]);
+  });
+});
