@@ -15,6 +15,8 @@ const PARAGRAPH =
 export interface SyncFigure {
   name: string;
   ms: number;
+  /** CPU time of this process, which a busy machine distorts less than the wall clock. */
+  cpuMs: number;
   filesWritten: number;
   filesRemoved: number;
 }
@@ -39,11 +41,14 @@ export async function run(): Promise<SyncFigure[]> {
     const measure = async (name: string, work: () => Promise<unknown>) => {
       device.files.resetCounts();
       const started = performance.now();
+      const cpu = process.cpuUsage();
       await work();
       await device.mirror.whenIdle();
+      const used = process.cpuUsage(cpu);
       figures.push({
         name,
         ms: Math.round(performance.now() - started),
+        cpuMs: Math.round((used.user + used.system) / 1000),
         filesWritten: device.files.counts.writes,
         filesRemoved: device.files.counts.removes,
       });

@@ -18,7 +18,9 @@ try {
   const figures = await run();
   console.log = originalLog;
   for (const f of figures) {
-    console.log(`${f.name.padEnd(44)} ${String(f.ms).padStart(7)} ms   files written ${f.filesWritten}, removed ${f.filesRemoved}`);
+    console.log(
+      `${f.name.padEnd(44)} ${String(f.ms).padStart(7)} ms (cpu ${String(f.cpuMs).padStart(6)} ms)   files written ${f.filesWritten}, removed ${f.filesRemoved}`,
+    );
   }
   console.log(`BENCH ${JSON.stringify(figures)}`);
 } finally {
