@@ -106,7 +106,7 @@ describe("caret memory", () => {
     assert.equal(await withEditor(page, (editor) => editor.state.selection.head), 8);
     await page.keyboard.type("X");
     assert.equal(await lastChange(page), "First pXaragraph here\n\nSecond one");
-    assert.equal(await page.evaluate(() => sessionStorage.getItem("tdl_cursor_/")), "9");
+    await page.waitForFunction(() => sessionStorage.getItem("tdl_cursor_/") === "9");
     await page.close();
   });
 

@@ -59,6 +59,12 @@ const rehostImageUrl = config.rehost
     }
   : undefined;
 
+/** Keeps the latest reports only: the benchmark types hundreds of keys into long notes. */
+function keep<T>(list: T[], item: T): void {
+  list.push(item);
+  if (list.length > 20) list.shift();
+}
+
 function Page() {
   const [focusMode, setFocusMode] = useState(config.focusMode ?? false);
   const [fontSize, setFontSize] = useState(config.fontSize ?? 20);
@@ -72,8 +78,8 @@ function Page() {
             focusMode={focusMode}
             fontSize={fontSize}
             fontFamily="'DejaVu Sans Mono', monospace"
-            onChange={(markdown) => record.changes.push(markdown)}
-            onPlainTextChange={(text) => record.plainTexts.push(text)}
+            onChange={(markdown) => keep(record.changes, markdown)}
+            onPlainTextChange={(text) => keep(record.plainTexts, text)}
             onFontSizeChange={(size) => {
               record.fontSizes.push(size);
               setFontSize(size);

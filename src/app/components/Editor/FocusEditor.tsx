@@ -12,7 +12,7 @@ import { createEditorExtensions } from "../../lib/editor/extensions";
 import { setFocusMode } from "../../lib/editor/focusMode";
 import { writeMarkdown } from "../../lib/editor/markdownDialect";
 import type { RehostImageUrl, UploadImage } from "../../lib/editor/pasteMedia";
-import { getPlainTextAndMap } from "../../lib/editor/plainText";
+import { getPlainText } from "../../lib/editor/plainText";
 import { CaretOverlay } from "./CaretOverlay";
 import { useTypewriterScroll } from "./useTypewriterScroll";
 import "katex/dist/katex.min.css";
@@ -51,6 +51,21 @@ export interface FocusEditorProps {
 
 const CARET_RESTORE_DELAY_MS = 100;
 
+function deferredCaretWrite() {
+  let pending: number | null = null;
+  return {
+    schedule(head: number) {
+      if (pending === null) {
+        setTimeout(() => {
+          if (pending !== null) writeCaret(currentPagePath(), pending);
+          pending = null;
+        }, 0);
+      }
+      pending = head;
+    },
+  };
+}
+
 export default function FocusEditor(props: FocusEditorProps) {
   const {
     value,
@@ -66,6 +81,8 @@ export default function FocusEditor(props: FocusEditorProps) {
   const host = useRef(props);
   host.current = props;
   const container = useRef<HTMLDivElement>(null);
+  // The caret is stored once the frame is drawn, not in the middle of typing.
+  const caretWrite = useMemo(() => deferredCaretWrite(), []);
 
   const extensions = useMemo(
     () =>
@@ -103,15 +120,16 @@ export default function FocusEditor(props: FocusEditorProps) {
             created.view.dispatch(created.state.tr.scrollIntoView());
           }, CARET_RESTORE_DELAY_MS);
         }
-        host.current.onPlainTextChange?.(getPlainTextAndMap(created.state.doc).text);
+        host.current.onPlainTextChange?.(getPlainText(created.state.doc));
       },
       onTransaction: ({ transaction, editor: current }) => {
-        if (transaction.selectionSet) writeCaret(currentPagePath(), current.state.selection.head);
+        // Typing moves the caret by mapping it, without setting the selection.
+        if (transaction.selectionSet || transaction.docChanged) caretWrite.schedule(current.state.selection.head);
       },
       onUpdate: ({ editor: current }) => {
         const { doc } = current.state;
         host.current.onChange?.(writeMarkdown(doc));
-        if (host.current.onPlainTextChange) host.current.onPlainTextChange(getPlainTextAndMap(doc).text);
+        if (host.current.onPlainTextChange) host.current.onPlainTextChange(getPlainText(doc));
       },
     },
     [],

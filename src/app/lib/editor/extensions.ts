@@ -28,6 +28,7 @@ import { ListTightness, TightTaskList } from "./listTightness";
 import { PasteMedia, type PasteHost } from "./pasteMedia";
 import { SelectionHighlight } from "./selectionHighlight";
 import { TaskCheckSound } from "./taskCheck";
+import { TypedText } from "./typedText";
 
 export const PLACEHOLDER_TEXT = "Start writing…";
 
@@ -89,5 +90,6 @@ export function createEditorExtensions(hooks: EditorHooks = NO_HOOKS): AnyExtens
     EditorKeys,
     PasteMedia.configure({ getHost: hooks.getPasteHost }),
     TaskCheckSound.configure({ onChecked: hooks.onTaskChecked }),
+    TypedText,
   ];
 }

@@ -1,5 +1,6 @@
 // The document flattened to text, with the document position of every
-// character, for the checks that work on plain text.
+// character, for the checks that work on plain text. Each top-level block's
+// share is kept, so a keystroke re-reads only the block it changed.
 import type { Node as PMNode } from "@tiptap/pm/model";
 
 export interface PlainTextAndMap {
@@ -8,26 +9,84 @@ export interface PlainTextAndMap {
   map: number[];
 }
 
-export function getPlainTextAndMap(doc: PMNode): PlainTextAndMap {
-  let text = "";
+interface BlockText {
+  text: string;
+  /** Positions relative to the start of the block's content. */
+  map: number[];
+}
+
+/**
+ * The text inside one top-level block. It depends on what came before only
+ * through whether the text so far is empty: after the block's own line break
+ * the last character is a line break (or a space), either way the same here.
+ */
+function readBlock(block: PMNode, emptyBefore: boolean): BlockText {
+  const parts: string[] = [];
   const map: number[] = [];
-  const newline = (pos: number) => {
-    if (text.length > 0 && !text.endsWith("\n") && !text.endsWith(" ")) {
-      text += "\n";
-      map.push(pos);
-    }
-  };
-  doc.descendants((node, pos) => {
+  let empty = emptyBefore;
+  let last = "\n";
+  block.descendants((node, pos) => {
     if (node.isText) {
       const value = node.text ?? "";
       for (let i = 0; i < value.length; i++) map.push(pos + i);
-      text += value;
-    } else if (node.isBlock || node.type.name === "hardBreak") {
-      newline(pos);
+      parts.push(value);
+      if (value) {
+        last = value[value.length - 1];
+        empty = false;
+      }
+    } else if ((node.isBlock || node.type.name === "hardBreak") && !empty && last !== "\n" && last !== " ") {
+      parts.push("\n");
+      map.push(pos);
+      last = "\n";
     }
     return true;
   });
-  return { text, map };
+  return { text: parts.join(""), map };
+}
+
+const blockTexts = new WeakMap<PMNode, [BlockText?, BlockText?]>();
+
+function blockText(block: PMNode, emptyBefore: boolean): BlockText {
+  let entry = blockTexts.get(block);
+  if (!entry) blockTexts.set(block, (entry = []));
+  const slot = emptyBefore ? 0 : 1;
+  return (entry[slot] ??= readBlock(block, emptyBefore));
+}
+
+/**
+ * Text nodes give their characters; entering any block, and every hard break,
+ * gives a line break unless the text is empty or already ends in a line break
+ * or a space. Inline leaves such as math give nothing.
+ */
+function project(doc: PMNode, withMap: boolean): PlainTextAndMap {
+  const parts: string[] = [];
+  const map: number[] = [];
+  let empty = true;
+  let last = "";
+  doc.forEach((block, offset) => {
+    if (!empty && last !== "\n" && last !== " ") {
+      parts.push("\n");
+      if (withMap) map.push(offset);
+      last = "\n";
+    }
+    const share = blockText(block, empty);
+    parts.push(share.text);
+    if (withMap) for (const pos of share.map) map.push(offset + 1 + pos);
+    if (share.text) {
+      empty = false;
+      last = share.text[share.text.length - 1];
+    }
+  });
+  return { text: parts.join(""), map };
+}
+
+export function getPlainTextAndMap(doc: PMNode): PlainTextAndMap {
+  return project(doc, true);
+}
+
+/** The projection's text alone. */
+export function getPlainText(doc: PMNode): string {
+  return project(doc, false).text;
 }
 
 /** The document range of a character range of the plain text, or null when there is none. */
