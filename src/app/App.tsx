@@ -6,12 +6,12 @@ import { DESKTOP_AUTH_PATH } from "./auth/desktopSignIn";
 import { RequireSignedIn, SignInRoute, StartRoute } from "./auth/RouteGuards";
 import { DesktopAuthPage } from "./components/Auth/DesktopAuthPage";
 import { DesktopSignIn } from "./components/Auth/DesktopSignIn";
-import { HomePlaceholder } from "./components/Auth/HomePlaceholder";
 import { WebSignIn } from "./components/Auth/WebSignIn";
 import { ErrorBoundary } from "./components/Chrome/ErrorBoundary";
 import { PlaceholderScreen } from "./components/Chrome/PlaceholderScreen";
 import { Toaster } from "./components/Chrome/Toaster";
 import { ThemeProvider } from "./context/ThemeContext";
+import NotesApp from "./components/Workspace/NotesApp";
 
 // The desktop app keeps its route in the address fragment, so the loaded page is
 // always index.html and reloads and deep links resolve.
@@ -66,8 +66,11 @@ function AppRoutes() {
         element={<SignInRoute>{IS_DESKTOP ? <DesktopSignIn /> : <WebSignIn mode="sign-up" />}</SignInRoute>}
       />
       <Route path={DESKTOP_AUTH_PATH} element={<DesktopAuthPage />} />
-      <Route path="/home" element={<RequireSignedIn><HomePlaceholder /></RequireSignedIn>} />
-      <Route path="/note/:slug" element={<RequireSignedIn><HomePlaceholder /></RequireSignedIn>} />
+      {/* One workspace for both addresses: it stays mounted while notes open and close. */}
+      <Route element={<RequireSignedIn><NotesApp /></RequireSignedIn>}>
+        <Route path="/home" element={null} />
+        <Route path="/note/:slug" element={null} />
+      </Route>
       <Route path="/import" element={<RequireSignedIn><LaterScreen title="Import" /></RequireSignedIn>} />
       <Route path="/streaks" element={<RequireSignedIn><LaterScreen title="Streaks" /></RequireSignedIn>} />
       <Route path="/backfill-images" element={<RequireSignedIn><LaterScreen title="Image backfill" /></RequireSignedIn>} />

@@ -1,0 +1,71 @@
+// @vitest-environment jsdom
+import { act, createElement } from "react";
+import { createRoot } from "react-dom/client";
+import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import type { Note } from "../../lib/note";
+import { useAutosave } from "./useAutosave";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const note: Note = {
+  id: "note-1-abcdef",
+  title: "",
+  content: "",
+  category: "uncategorized",
+  author: "A",
+  createdAt: "2026-01-01T00:00:00.000Z",
+  updatedAt: "2026-01-01T00:00:00.000Z",
+};
+
+let handle: ReturnType<typeof useAutosave<Note>>;
+function Probe({ onSave }: { onSave: (n: Note) => void }) {
+  handle = useAutosave(note, onSave);
+  return null;
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+function mount(onSave: (n: Note) => void) {
+  const root = createRoot(document.createElement("div"));
+  act(() => root.render(createElement(Probe, { onSave })));
+  return root;
+}
+
+it("saves once after 350 ms of quiet, with the derived title", () => {
+  const onSave = vi.fn();
+  const root = mount(onSave);
+  act(() => handle.edit({ content: "He" }));
+  vi.advanceTimersByTime(200);
+  act(() => handle.edit({ content: "Hello world" }));
+  vi.advanceTimersByTime(349);
+  expect(onSave).not.toHaveBeenCalled();
+  vi.advanceTimersByTime(1);
+  expect(onSave).toHaveBeenCalledOnce();
+  expect(onSave.mock.calls[0][0]).toMatchObject({ title: "Hello world", content: "Hello world" });
+  act(() => root.unmount());
+  expect(onSave).toHaveBeenCalledOnce();
+});
+
+it("closing the page within 350 ms saves the last keystrokes once", () => {
+  const onSave = vi.fn();
+  const root = mount(onSave);
+  act(() => handle.edit({ title: "Untitled", content: "word" }));
+  act(() => root.unmount());
+  vi.advanceTimersByTime(1000);
+  expect(onSave).toHaveBeenCalledOnce();
+  expect(onSave.mock.calls[0][0]).toMatchObject({ title: "word", content: "word" });
+});
+
+it("a forced commit saves at once and a replaced snapshot is not saved back", () => {
+  const onSave = vi.fn();
+  const root = mount(onSave);
+  act(() => handle.edit({ title: "Typed" }));
+  act(() => handle.commit());
+  expect(onSave.mock.calls[0][0].title).toBe("Typed");
+  act(() => handle.edit({ content: "mine" }));
+  act(() => handle.replace({ title: "Cloud", content: "theirs", thumbnailUrl: null }));
+  act(() => root.unmount());
+  vi.advanceTimersByTime(1000);
+  expect(onSave).toHaveBeenCalledOnce();
+});
