@@ -159,6 +159,11 @@ export interface MirrorOptions {
 
 export function createNotesMirror({ source, folder, now = Date.now }: MirrorOptions): NotesMirror {
   const selfWrites = new Map<string, number>();
+  // What each file held when the mirror last wrote or read it, with its
+  // modification time then; and the time the latest folder check saw. While
+  // the two times agree the file still holds that text and needs no read.
+  const verified = new Map<string, { body: string; mtime: number }>();
+  const seenMtime = new Map<string, number>();
   let queue: Promise<unknown> = Promise.resolve();
 
   /** Runs folder and index mutations strictly one after another. */
@@ -173,14 +178,29 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   }
 
   async function writeFile(files: HostFiles, view: FolderView, name: string, body: string): Promise<void> {
-    await files.writeTextFile(view.path(name), body);
-    markMirrorSelfWrite(view.path(name));
+    const path = view.path(name);
+    verified.delete(path);
+    await files.writeTextFile(path, body);
+    markMirrorSelfWrite(path);
     view.wrote(name, body);
+    try {
+      const { mtime } = await files.stat(path);
+      if (mtime !== null) verified.set(path, { body, mtime });
+    } catch {
+      // unverified: the next pass reads it
+    }
   }
 
   /** Writes the body unless the file already holds exactly these bytes. */
   async function writeIfChanged(files: HostFiles, view: FolderView, name: string, body: string): Promise<boolean> {
-    if (view.has(name) && (await view.text(name)) === body) return false;
+    const path = view.path(name);
+    const known = verified.get(path);
+    if (view.has(name) && known && known.body === body && seenMtime.get(path) === known.mtime) return false;
+    if (view.has(name) && (await view.text(name)) === body) {
+      const seen = seenMtime.get(path);
+      if (seen !== undefined) verified.set(path, { body, mtime: seen });
+      return false;
+    }
     await writeFile(files, view, name, body);
     return true;
   }
@@ -420,6 +440,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const dir = files ? await folder.getNotesFolderPath() : null;
     if (!files || !dir) return notes;
     const index = await readMirrorIndex(files, dir);
+    seenMtime.clear(); // only what this check sees counts
     let changed = false;
     const out: VaultNote[] = [];
     for (const note of notes) {
@@ -444,6 +465,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     } catch {
       return null; // gone: the next full pass writes it again
     }
+    if (mtime !== null) seenMtime.set(path, mtime);
     const noteTime = Date.parse(note.updatedAt);
     if (mtime === null || !Number.isFinite(mtime) || !Number.isFinite(noteTime)) return null;
     const wroteAt = selfWrites.get(path);
