@@ -53,6 +53,18 @@ describe("full pass", () => {
     expect(names()).toEqual(["Ideas 2.md", "Ideas.md"]);
   });
 
+  it("rewrites a file another editor changed even when the edit does not count", async () => {
+    const n = note("n1", "Kept", "ours");
+    await mirror.mirrorVaultToFolder([n]);
+    await mirror.applyFolderEditsToVault("u", [n]); // the folder check has seen the file as written
+    clock.advance(1000);
+    put("Kept.md", "theirs, within the grace");
+    utimesSync(join(folder, "Kept.md"), clock.now() / 1000, clock.now() / 1000);
+    expect((await mirror.applyFolderEditsToVault("u", [n]))[0]).toBe(n);
+    await mirror.mirrorVaultToFolder([n]);
+    expect(text("Kept.md")).toBe("ours");
+  });
+
   it("renames a retitled note's file at the next full pass, not at the save", async () => {
     const n = note("n1", "Draft", "body");
     await mirror.mirrorVaultToFolder([n]);
