@@ -55,6 +55,20 @@ describe("paste", () => {
     await page.close();
   });
 
+  test("dropped images are uploaded and inserted where they were dropped", async () => {
+    const page = await harness.open({ value: "First\n\nSecond\n\nThird", upload: "ok" });
+    const target = await page.locator(".ProseMirror p").nth(1).boundingBox();
+    await page.evaluate(({ x, y }) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array([137, 80, 78, 71])], "dropped.png", { type: "image/png" }));
+      const event = new DragEvent("drop", { dataTransfer: data, clientX: x, clientY: y, bubbles: true, cancelable: true });
+      document.querySelector(".ProseMirror").dispatchEvent(event);
+    }, { x: target.x + target.width - 2, y: target.y + target.height / 2 });
+    await page.waitForFunction(() => document.querySelectorAll(".ProseMirror img").length === 1);
+    assert.match(await lastChange(page), /^First\n\nSecond\n\n<img src="[^"]+uploaded-1-dropped\.png">\n\nThird$/);
+    await page.close();
+  });
+
   test("failed uploads insert nothing and are logged", async () => {
     const page = await harness.open({ value: "Text", upload: "fail" });
     const errors = [];
