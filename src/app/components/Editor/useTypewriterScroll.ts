@@ -7,7 +7,7 @@
 import { useEffect, type RefObject } from "react";
 import type { Editor } from "@tiptap/core";
 
-export const TYPEWRITER_LINE = 0.4;
+const TYPEWRITER_LINE = 0.4;
 const JUMP = 20;
 const SLACK = 2;
 const SETTLE_CHECKS = 4;

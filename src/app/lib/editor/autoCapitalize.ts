@@ -4,12 +4,12 @@ import { Extension, InputRule } from "@tiptap/core";
 import { Plugin, PluginKey, type EditorState } from "@tiptap/pm/state";
 
 /** A lowercase letter typed after ".", "!" or "?", an optional closing mark, and whitespace. */
-export const AFTER_SENTENCE_END = /[.!?]["'”’)\]]?\s+([a-z])$/;
+const AFTER_SENTENCE_END = /[.!?]["'”’)\]]?\s+([a-z])$/;
 /** A lowercase letter typed into an empty text block. */
-export const FIRST_LETTER = /^([a-z])$/;
+const FIRST_LETTER = /^([a-z])$/;
 /** A lone "i" (at block start or after space or an opener) followed by the typed character. */
-export const LONE_I = /(?:^|[\s(["{“‘])i$/;
-export const AFTER_LONE_I = /^[\s.,;:!?)\]"'’]$/;
+const LONE_I = /(?:^|[\s(["{“‘])i$/;
+const AFTER_LONE_I = /^[\s.,;:!?)\]"'’]$/;
 
 function inCode(state: EditorState, pos: number): boolean {
   const $pos = state.doc.resolve(pos);

@@ -3,8 +3,8 @@
 import { Extension } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 
-export const FONT_SIZE_MIN = 16;
-export const FONT_SIZE_MAX = 72;
+const FONT_SIZE_MIN = 16;
+const FONT_SIZE_MAX = 72;
 const FONT_SIZE_STEP = 2;
 
 /** The font size a ⌘+ (direction 1) or ⌘- (direction -1) asks for. */

@@ -30,7 +30,7 @@ import { SelectionHighlight } from "./selectionHighlight";
 import { TaskCheckSound } from "./taskCheck";
 import { TypedText } from "./typedText";
 
-export const PLACEHOLDER_TEXT = "Start writing…";
+const PLACEHOLDER_TEXT = "Start writing…";
 
 export interface EditorHooks {
   getPasteHost: () => PasteHost;

@@ -25,7 +25,7 @@ export function blockText(block: PMNode): string {
 }
 
 /** The sentence around the selection head, as document positions. */
-export function currentSentence(state: EditorState): { from: number; to: number } | null {
+function currentSentence(state: EditorState): { from: number; to: number } | null {
   const $head = state.selection.$head;
   if (!$head.parent.isTextblock) return null;
   const start = $head.start();

@@ -19,7 +19,7 @@ type MarkWriter = MarkdownSerializer["marks"][string];
 const HTML_SPECIALS: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" };
 
 /** Escapes a value for an HTML attribute written by hand. */
-export function escapeAttribute(value: string): string {
+function escapeAttribute(value: string): string {
   return value.replace(/[&<>"]/g, (c) => HTML_SPECIALS[c]);
 }
 
@@ -28,7 +28,7 @@ export function escapeAttribute(value: string): string {
  * own punctuation behind a backslash, and at the start of a line whatever
  * would open a block there.
  */
-export function escapeMarkdownText(text: string, startOfLine: boolean): string {
+function escapeMarkdownText(text: string, startOfLine: boolean): string {
   let out = text
     .replace(/[`*\\~[\]_]/g, (c, i: number) =>
       c === "_" && i > 0 && i + 1 < text.length && /\w/.test(text[i - 1]) && /\w/.test(text[i + 1]) ? c : "\\" + c,
@@ -87,7 +87,7 @@ function splitElement(element: HTMLElement): { open: string; inner: string; clos
  * A block written as HTML. At the top level its inner HTML stands on a line
  * of its own between the tags; anywhere else the block is one line.
  */
-export const writeHtmlBlock: NodeWriter = (state, node, parent) => {
+const writeHtmlBlock: NodeWriter = (state, node, parent) => {
   const element = renderElement(node);
   if (isTopLevel(node, parent)) {
     const { open, inner, close } = splitElement(element);
@@ -99,7 +99,7 @@ export const writeHtmlBlock: NodeWriter = (state, node, parent) => {
 };
 
 /** An inline node written as HTML, inside the line. */
-export const writeHtmlInline: NodeWriter = (state, node) => {
+const writeHtmlInline: NodeWriter = (state, node) => {
   state.write(oneLine(renderElement(node).outerHTML));
 };
 
@@ -107,7 +107,7 @@ export const writeHtmlInline: NodeWriter = (state, node) => {
 // Blocks
 
 /** A fence longer than any run of backticks in the code, so the code reads back whole. */
-export function fenceFor(code: string): string {
+function fenceFor(code: string): string {
   const longest = Math.max(0, ...(code.match(/`+/g) ?? []).map((run) => run.length));
   return "`".repeat(Math.max(3, longest + 1));
 }
@@ -188,7 +188,7 @@ const writeTaskItem: NodeWriter = (state, node) => {
 };
 
 /** A block `img` with its attributes in a fixed order, always on a line of its own. */
-export function imageHtml(attrs: Record<string, unknown>): string {
+function imageHtml(attrs: Record<string, unknown>): string {
   const parts = [`src="${escapeAttribute(String(attrs.src ?? ""))}"`];
   if (attrs.alt) parts.push(`alt="${escapeAttribute(String(attrs.alt))}"`);
   if (attrs.title) parts.push(`title="${escapeAttribute(String(attrs.title))}"`);
@@ -209,7 +209,7 @@ function hasSpan(cell: PMNode): boolean {
 }
 
 /** Whether a table fits the pipe form: a header row, plain rows, one paragraph per cell, no spans. */
-export function isPipeTable(table: PMNode): boolean {
+function isPipeTable(table: PMNode): boolean {
   let fits = table.childCount > 0;
   table.forEach((row, _offset, rowIndex) => {
     row.forEach((cell) => {
@@ -284,7 +284,7 @@ function tag(name: string, attrs: Record<string, string> = {}): [string, string]
 }
 
 /** The inline HTML of the marks markdown has no syntax for. */
-export function markTags(mark: Mark): [string, string] {
+function markTags(mark: Mark): [string, string] {
   const color = typeof mark.attrs.color === "string" ? mark.attrs.color : "";
   switch (mark.type.name) {
     case "underline":

@@ -26,7 +26,7 @@ function imageFiles(data: DataTransfer | null): File[] {
 }
 
 /** Uploads each image on its own and inserts it at `at` when its address comes back. */
-export function uploadImagesAt(editor: Editor, files: File[], upload: UploadImage, at: number): void {
+function uploadImagesAt(editor: Editor, files: File[], upload: UploadImage, at: number): void {
   for (const file of files) {
     upload(file, () => {})
       .then((src) => {
@@ -39,7 +39,7 @@ export function uploadImagesAt(editor: Editor, files: File[], upload: UploadImag
 }
 
 /** The distinct image addresses in [from, to] that live outside the image store. */
-export function externalImages(doc: PMNode, from: number, to: number): string[] {
+function externalImages(doc: PMNode, from: number, to: number): string[] {
   const found = new Set<string>();
   doc.nodesBetween(from, to, (node) => {
     const src = node.type.name === "image" ? String(node.attrs.src ?? "") : "";
@@ -49,7 +49,7 @@ export function externalImages(doc: PMNode, from: number, to: number): string[] 
 }
 
 /** Points every image with address `from` at `to`, outside the undo history. */
-export function replaceImageAddress(editor: Editor, from: string, to: string): void {
+function replaceImageAddress(editor: Editor, from: string, to: string): void {
   const { tr } = editor.state;
   editor.state.doc.descendants((node, pos) => {
     if (node.type.name === "image" && node.attrs.src === from) tr.setNodeMarkup(pos, undefined, { ...node.attrs, src: to });
@@ -57,7 +57,7 @@ export function replaceImageAddress(editor: Editor, from: string, to: string): v
   if (tr.docChanged) editor.view.dispatch(tr.setMeta("addToHistory", false));
 }
 
-export function rehostImages(editor: Editor, sources: string[], rehost: RehostImageUrl): void {
+function rehostImages(editor: Editor, sources: string[], rehost: RehostImageUrl): void {
   for (const src of sources) {
     rehost(src)
       .then((fresh) => {

@@ -8,7 +8,7 @@ export interface TaskCheckOptions {
 }
 
 /** Whether the transaction turned some task item from unchecked to checked. */
-export function checksTask(tr: Transaction): boolean {
+function checksTask(tr: Transaction): boolean {
   const before = tr.before;
   if (!tr.docChanged) return false;
   const invert = tr.mapping.invert();
