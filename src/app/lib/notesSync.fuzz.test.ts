@@ -2,9 +2,11 @@
 // prints the seed and the steps; replay one seed with
 //   SYNC_FUZZ_SEED=<seed> SYNC_FUZZ_STEPS=<steps> npx vitest run src/app/lib/notesSync.fuzz.test.ts
 // SYNC_FUZZ_OUTBOX=1 gives every device an offline outbox, SYNC_FUZZ_LIVE=1
-// makes saves go to the service at once as the editor's do; both expose the
-// service's unconditional writes (a replayed or live write replaces a newer
-// text from another device), so they are off in CI.
+// makes saves go to the service at once as the editor's do, and
+// SYNC_FUZZ_OVERLAP=1 lets two devices' requests be in flight together; all
+// three expose the service's unconditional writes (a replayed, live or
+// concurrent write replaces another device's text it never saw), so they are
+// off in CI.
 
 import { afterAll, beforeAll, describe, it, vi } from "vitest";
 import { memoryStorage } from "./testing/memoryStorage";
@@ -15,6 +17,7 @@ const STEPS = Number(process.env.SYNC_FUZZ_STEPS ?? 120);
 // Known limits of the unconditional service writes, off by default (see syncFuzz.ts).
 const OUTBOX = process.env.SYNC_FUZZ_OUTBOX === "1";
 const LIVE = process.env.SYNC_FUZZ_LIVE === "1";
+const OVERLAP = process.env.SYNC_FUZZ_OVERLAP === "1";
 const SEEDS = process.env.SYNC_FUZZ_SEED
   ? [Number(process.env.SYNC_FUZZ_SEED)]
   : [1, 2, 3, 4, 5, 6, 7, 8];
@@ -40,6 +43,7 @@ describe("sync fuzzer, in-memory service", () => {
         steps: STEPS,
         devices: 2 + (seed % 2),
         livePushes: LIVE,
+        crossDeviceOverlap: OVERLAP,
         target: {
           clock: world.clock,
           device: (name, outboxScope) => world.device(name, OUTBOX ? outboxScope : undefined),

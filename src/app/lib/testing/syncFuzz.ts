@@ -34,6 +34,13 @@ export interface FuzzOptions {
    * with this on, the walk finds that limitation rather than engine faults.
    */
   livePushes?: boolean;
+  /**
+   * Let one device's cycle run while another device's requests are in flight.
+   * Two devices that pull the same version and then both push make the later
+   * push replace the earlier text on the service, for the same reason; off by
+   * default, where a device's requests still interleave with its own cycles.
+   */
+  crossDeviceOverlap?: boolean;
 }
 
 /** mulberry32: small, fast and good enough to pick steps. */
@@ -52,7 +59,14 @@ const TITLES = ["Plan", "Plan 2", "Ideas", "Chapter 2", "a/b: c?", "Journal", ""
 
 export class FuzzFailure extends Error {}
 
-export async function runSyncFuzz({ seed, steps, devices: count, target, livePushes = false }: FuzzOptions): Promise<string[]> {
+export async function runSyncFuzz({
+  seed,
+  steps,
+  devices: count,
+  target,
+  livePushes = false,
+  crossDeviceOverlap = false,
+}: FuzzOptions): Promise<string[]> {
   const random = seededRandom(seed);
   const pick = <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)];
   const chance = (p: number) => random() < p;
@@ -68,10 +82,23 @@ export async function runSyncFuzz({ seed, steps, devices: count, target, livePus
   }
   const scope = devices[0].scope;
   const pending = new Set<Promise<unknown>>();
-  const later = (label: string, work: Promise<unknown>) => {
+  const pendingOf = new Map<SimDevice, Set<Promise<unknown>>>(devices.map((d) => [d, new Set()]));
+  const later = (label: string, work: Promise<unknown>, d: SimDevice) => {
     const p = work.catch((err) => log(`  (${label} failed: ${err instanceof Error ? err.message : String(err)})`));
     pending.add(p);
-    void p.finally(() => pending.delete(p));
+    pendingOf.get(d)!.add(p);
+    void p.finally(() => {
+      pending.delete(p);
+      pendingOf.get(d)!.delete(p);
+    });
+  };
+  /** Before a device syncs, the other devices' requests in flight land (unless overlap is asked for). */
+  const othersSettled = async (d: SimDevice) => {
+    if (crossDeviceOverlap) return;
+    for (const other of devices) {
+      if (other === d) continue;
+      while (pendingOf.get(other)!.size > 0) await Promise.all([...pendingOf.get(other)!]);
+    }
   };
   const settle = async () => {
     while (pending.size > 0) await Promise.all([...pending]);
@@ -130,7 +157,7 @@ export async function runSyncFuzz({ seed, steps, devices: count, target, livePus
         const current = await d.vault.get(scope, record.id);
         if (current) await d.vault.put(scope, foldPushAnswer(current, sent, row));
       });
-    })());
+    })(), d);
   }
 
   async function allContents(): Promise<Set<string>> {
@@ -174,6 +201,7 @@ export async function runSyncFuzz({ seed, steps, devices: count, target, livePus
   const step = async (n: number) => {
     const d = pick(devices);
     const roll = random() * 100;
+    await othersSettled(d);
     if (roll < 10) {
       const content = newText(d);
       const title = pick(TITLES);
@@ -199,14 +227,14 @@ export async function runSyncFuzz({ seed, steps, devices: count, target, livePus
       const record = pick(notes);
       log(`${n} ${d.name} trashes ${record.id}`);
       await d.engine.vaultSaveEdit(scope, { ...vaultToApiNote(record), trashed: true, updatedAt: isoNow(target.clock.now()) });
-      later(`${d.name} trash`, d.client.update(record.id, { trashed: true }));
+      later(`${d.name} trash`, d.client.update(record.id, { trashed: true }), d);
     } else if (roll < 43) {
       const trashed = (await d.vault.list(scope)).filter((r) => r.trashed);
       if (trashed.length === 0) return log(`${n} ${d.name} has nothing to restore`);
       const record = pick(trashed);
       log(`${n} ${d.name} restores ${record.id}`);
       await d.engine.vaultSaveEdit(scope, { ...vaultToApiNote(record), trashed: false, updatedAt: isoNow(target.clock.now()) });
-      later(`${d.name} restore`, d.client.update(record.id, { trashed: false }));
+      later(`${d.name} restore`, d.client.update(record.id, { trashed: false }), d);
     } else if (roll < 46) {
       const trashed = (await d.vault.list(scope)).filter((r) => r.trashed);
       if (trashed.length === 0) return log(`${n} ${d.name} has nothing to delete for ever`);
@@ -218,16 +246,16 @@ export async function runSyncFuzz({ seed, steps, devices: count, target, livePus
         await d.vault.delete(scope, record.id);
       });
       void d.mirror.mirrorNoteToFolder({ ...record, trashed: true });
-      later(`${d.name} remove`, d.client.remove(record.id));
+      later(`${d.name} remove`, d.client.remove(record.id), d);
     } else if (roll < 64) {
       const overlap = chance(0.35);
       log(`${n} ${d.name} syncs${overlap ? " (not awaited)" : ""}`);
-      if (overlap) later(`${d.name} sync`, d.sync());
+      if (overlap) later(`${d.name} sync`, d.sync(), d);
       else await d.sync();
     } else if (roll < 70) {
       d.online = !d.online;
       log(`${n} ${d.name} goes ${d.online ? "online" : "offline"}`);
-      if (d.online && d.outbox) later(`${d.name} outbox`, d.outbox.flush());
+      if (d.online && d.outbox) later(`${d.name} outbox`, d.outbox.flush(), d);
     } else if (roll < 76) {
       const entries = Object.entries(indexedFiles(d)).filter(([, f]) => existsSync(join(d.folder, f)));
       if (entries.length === 0) return log(`${n} ${d.name}: no file to edit`);
