@@ -5,6 +5,7 @@
 #include "core/app_config.h"
 #include "core/services.h"
 #include "core/window_table.h"
+#include "net/clerk_service.h"
 
 namespace tindral {
 
@@ -24,6 +25,10 @@ Host::Host(Shell& shell, HostPaths paths)
 Status Host::start() {
   if (auto main = shell_.create_window(kMainWindow); !main) {
     return Error{"failed to create the main window: " + main.error()};
+  }
+  if (Status clerk = register_clerk_service(dispatcher_, clerk_settings(paths_, process_env()));
+      !clerk) {
+    return clerk;
   }
   if (auto capture = shell_.create_window(kCaptureWindow); !capture) {
     return Error{"failed to create the capture panel: " + capture.error()};

@@ -1,0 +1,74 @@
+#pragma once
+
+// The sign-in proxy: performs the interface's requests to the sign-in front end with a cookie
+// store that belongs to the host and is saved to a file after every completed call, so the
+// session outlives the process.
+
+#include <curl/curl.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "net/curl_handles.h"
+
+namespace tindral {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct ProxyRequest {
+  std::string method;
+  std::string url;
+  HeaderList headers;               // in the page's order
+  std::optional<std::string> body;  // none: the request carries no body
+};
+
+struct ProxyResponse {
+  long status = 0;
+  HeaderList headers;  // lower-case names, repeated headers as separate pairs
+  std::string body;    // UTF-8
+};
+
+struct ClerkSettings {
+  std::filesystem::path cookie_file;
+  std::string auth_host;  // the only host requests may go to (http or https)
+  std::string origin;     // sent as the Origin of every request
+};
+
+class ClerkProxy {
+ public:
+  // Creates the cookie file's folder (a failure is ignored) and loads the persistent cookies;
+  // a missing or malformed file starts an empty store.
+  static Result<std::unique_ptr<ClerkProxy>> create(ClerkSettings settings);
+
+  ClerkProxy(const ClerkProxy&) = delete;
+  ClerkProxy& operator=(const ClerkProxy&) = delete;
+
+  // Performs one request and saves the cookie file once the answer is complete. Safe to call
+  // from several threads at once.
+  Result<ProxyResponse> fetch(const ProxyRequest& request);
+
+ private:
+  explicit ClerkProxy(ClerkSettings settings);
+
+  static void lock_store(CURL*, curl_lock_data, curl_lock_access, void* self);
+  static void unlock_store(CURL*, curl_lock_data, void* self);
+
+  CurlEasy new_handle() const;
+  void load_cookies();
+  void save_cookies(CURL* handle);
+
+  ClerkSettings settings_;
+  // The one lock of the cookie store: libcurl takes it around every read and update of the
+  // shared cookies, and a save holds it while it lists them and writes the file. Recursive,
+  // because listing the cookies takes it again on the same thread.
+  std::recursive_mutex store_lock_;
+  CurlShare share_;
+};
+
+}  // namespace tindral
