@@ -66,7 +66,8 @@ export function CategoryMenu({ category, published, options, onChange }: Categor
       </button>
       {at &&
         createPortal(
-          <div className="tdl-category-backdrop" onPointerDown={() => setAt(null)}>
+          // React events bubble out of a portal to the card: the menu's clicks stop here.
+          <div className="tdl-category-backdrop" onPointerDown={() => setAt(null)} onClick={stop}>
             <div
               className="tdl-category-menu"
               role="menu"

@@ -1,0 +1,59 @@
+// A notes service with its web build and signed-in pages of the workspace.
+import { existsSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { launchBrowser } from "../lib/browser.mjs";
+import { bridgeSignInApi, startNotesService } from "../auth/notesService.mjs";
+
+export const repo = fileURLToPath(new URL("../..", import.meta.url));
+
+// The project build puts the service in build/bin; a developer build may sit in build-server/bin.
+if (!process.env.TINDRAL_SERVER_BIN && !existsSync(`${repo}/build/bin/tindral-server`)) {
+  process.env.TINDRAL_SERVER_BIN = `${repo}/build-server/bin/tindral-server`;
+}
+
+export async function startWorkspaceService(users) {
+  return startNotesService({ webRoot: `${repo}/dist/web`, users });
+}
+
+/** A separate browser profile: another device of the same account. */
+export async function openDevice(service) {
+  const browser = await launchBrowser();
+  await bridgeSignInApi(browser.context, service);
+  const tokens = [];
+  browser.context.on("request", (r) => {
+    const auth = r.headers()["authorization"];
+    if (auth && r.url().includes("/api/")) tokens.push(auth);
+  });
+  return {
+    browser,
+    /** The rows the service holds for the account, as the page last authorised itself. */
+    async serverRows() {
+      const res = await fetch(`${service.origin}/api/notes`, { headers: { Authorization: tokens.at(-1) } });
+      return res.json();
+    },
+    async page({ width = 1280, height = 800 } = {}) {
+      const page = await browser.context.newPage();
+      await page.setViewportSize({ width, height });
+      return page;
+    },
+    close: () => browser.close(),
+  };
+}
+
+export async function signIn(page, service, { email, password }) {
+  await page.goto(`${service.origin}/login`);
+  await page.getByLabel("Email address").fill(email);
+  await page.getByLabel("Password").fill(password);
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.waitForURL(`${service.origin}/home`);
+}
+
+/** Waits for the intro card that closes with `button` and closes it. */
+export async function dismissIntro(page, button) {
+  const close = page.getByRole("button", { name: button });
+  await close.click({ timeout: 20000 });
+  await close.waitFor({ state: "detached" });
+}
+
+export const cards = (page) => page.locator("[data-note-card]");
+export const cardTitles = (page) => page.locator("[data-note-card] .tdl-card-title").allInnerTexts();
