@@ -17,9 +17,14 @@
 #include "core/app_config.h"
 #include "core/asset_server.h"
 #include "core/host.h"
+#include "platform/app_menu.h"
 #include "platform/automation.h"
+#include "platform/capture_panel.h"
 #include "platform/gtk_shell.h"
+#include "platform/md_handler.h"
+#include "platform/shortcut.h"
 #include "platform/single_instance.h"
+#include "platform/tray.h"
 #include "platform/web_context.h"
 
 namespace tindral {
@@ -52,6 +57,10 @@ struct App {
   GObjectPtr<WebKitWebContext> context;
   std::unique_ptr<GtkShell> shell;
   std::unique_ptr<Host> host;
+  std::unique_ptr<AppMenu> menu;
+  std::unique_ptr<GtkCapturePanel> panel;
+  std::unique_ptr<CaptureShortcut> shortcut;
+  std::unique_ptr<CaptureTray> tray;
   bool launched = false;  // the first activation (this process's own launch) was handled
 
   // A launch of the application: our own first, later ones handed over by other processes.
@@ -63,6 +72,21 @@ struct App {
   }
 };
 
+// After the windows: the menu, then the panel's shortcut and tray icon. Only the shortcut may
+// fail without ending start-up.
+void install_desktop_features(App& app) {
+  app.menu = install_app_menu(app.gtk, *app.shell);
+  app.panel = std::make_unique<GtkCapturePanel>(*app.shell);
+  if (auto shortcut = CaptureShortcut::bind(*app.panel); shortcut) {
+    app.shortcut = std::move(shortcut).value();
+  } else {
+    g_warning("%s%s", std::string(kShortcutFailure).c_str(), shortcut.error().c_str());
+  }
+  auto tray = CaptureTray::create(*app.panel, app.paths.cache / "tray");
+  if (!tray) fatal("failed to create the tray icon: " + tray.error());
+  app.tray = std::move(tray).value();
+}
+
 void on_startup(GApplication*, gpointer data) {
   auto* app = static_cast<App*>(data);
   app->context = create_web_context(app->paths, app->server);
@@ -72,8 +96,10 @@ void on_startup(GApplication*, gpointer data) {
   if (app->automation) {
     allow_automation(app->context.get(), [app] { return app->shell->view("main"); });
   }
+  register_md_handler_service(app->host->dispatcher());
   // The capture panel is only ever hidden, so the process runs on when "main" is closed.
   if (const Status started = app->host->start(); !started) fatal(started.error());
+  install_desktop_features(*app);
 }
 
 void on_activate(GApplication*, gpointer data) { static_cast<App*>(data)->launch({}); }
@@ -191,6 +217,9 @@ int run(int argc, char** argv) {
   const int status = g_application_run(G_APPLICATION(gtk.get()), arg_count, args.data());
   const bool restart = app.shell && app.shell->relaunch_requested();
   const int code = app.shell && app.shell->exit_code() ? *app.shell->exit_code() : status;
+  app.tray.reset();
+  app.shortcut.reset();
+  app.panel.reset();
   app.host.reset();
   app.shell.reset();
   app.context.reset();
