@@ -23,7 +23,8 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // The event loop is ready: the main window, then the setup step (the hidden capture panel).
+  // The event loop is ready: the main window, then the setup step (the sign-in proxy behind
+  // `clerk_fetch`, the hidden capture panel).
   // A failure names what could not be built; start-up must end with it.
   Status start();
 
