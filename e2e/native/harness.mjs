@@ -98,7 +98,14 @@ async function request(base, method, path, body) {
 // Launches the application through WebDriver. `args` go to the application's command line,
 // `env` adds to its environment.
 // `home` reuses a folder from an earlier launch (then the caller removes it).
-export async function launchApp({ args = [], bus = true, env: extraEnv = {}, home: reuse } = {}) {
+// `program` runs another copy of the application instead of `binary`.
+export async function launchApp({
+  args = [],
+  bus = true,
+  env: extraEnv = {},
+  home: reuse,
+  program = binary,
+} = {}) {
   const home = reuse ?? (await mkdtemp(join(tmpdir(), 'tindral-native-')));
   const dataDir = join(home, '.local/share/com.tindral.desktop');
   const started = bus ? await startBus() : null;
@@ -139,7 +146,7 @@ export async function launchApp({ args = [], bus = true, env: extraEnv = {}, hom
     });
     const session = await request(base, 'POST', '/session', {
       capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } },
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args } },
       },
     });
     app.sessionId = session.sessionId;

@@ -17,6 +17,7 @@
 #include "core/app_config.h"
 #include "core/asset_server.h"
 #include "core/host.h"
+#include "core/updater.h"
 #include "platform/app_menu.h"
 #include "platform/automation.h"
 #include "platform/capture_panel.h"
@@ -97,6 +98,7 @@ void on_startup(GApplication*, gpointer data) {
     allow_automation(app->context.get(), [app] { return app->shell->view("main"); });
   }
   register_md_handler_service(app->host->dispatcher());
+  register_updater_service(app->host->dispatcher(), *app->shell, updater_settings(process_env()));
   // The capture panel is only ever hidden, so the process runs on when "main" is closed.
   if (const Status started = app->host->start(); !started) fatal(started.error());
   install_desktop_features(*app);
