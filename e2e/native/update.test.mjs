@@ -25,7 +25,8 @@ describe('updater', () => {
     dir = await mkdtemp(join(tmpdir(), 'tindral-native-update-'));
     await run('minisign', ['-G', '-W', '-p', join(dir, 'release.pub'), '-s', join(dir, 'release.key')]);
     const pkg = join(dir, 'package');
-    await writeFile(pkg, '#!/bin/sh\necho "tindral 0.2.0"\n');
+    // The "new version": a program that leaves a mark in its home folder when it runs.
+    await writeFile(pkg, '#!/bin/sh\necho "tindral 0.2.0" > "$HOME/relaunched"\n');
     await run('minisign', ['-S', '-W', '-s', join(dir, 'release.key'), '-m', pkg, '-t', 'tindral 0.2.0']);
     routes['/package'] = await readFile(pkg);
     routes['/tampered'] = Buffer.from('#!/bin/sh\necho "something else"\n');
@@ -106,5 +107,13 @@ describe('updater', () => {
     setFeed('/site.html');
     const answer = await app.bridge('updater.check');
     assert.match(answer.error, /^error decoding response body/);
+  });
+
+  test('relaunching starts the installed program', async () => {
+    app.bridge('process.relaunch').catch(() => {}); // the page goes away with the process
+    const mark = join(app.home, 'relaunched');
+    await waitFor(() => readFile(mark, 'utf8').then((t) => t === 'tindral 0.2.0\n'), {
+      what: 'the installed program to run',
+    });
   });
 });

@@ -164,10 +164,12 @@ void reap_children() {
   }
 }
 
-[[noreturn]] void relaunch() {
+// Starts `program` in place of this process. It is the path the program was started from, not
+// /proc/self/exe: after an update that link still leads to the replaced (deleted) file.
+[[noreturn]] void relaunch(const std::filesystem::path& program) {
   reap_children();
   char* const args[] = {const_cast<char*>("tindral"), nullptr};
-  ::execv("/proc/self/exe", args);
+  ::execv(program.empty() ? "/proc/self/exe" : program.c_str(), args);
   fatal(std::string("relaunch failed: ") + std::strerror(errno));
 }
 
@@ -183,6 +185,8 @@ int run(int argc, char** argv) {
   args.push_back(nullptr);
   const int arg_count = static_cast<int>(args.size()) - 1;
 
+  std::error_code no_link;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", no_link);
   g_set_prgname("tindral");
   g_set_application_name(std::string(kProductName).c_str());
   const std::string account_home = g_get_home_dir();
@@ -226,7 +230,7 @@ int run(int argc, char** argv) {
   app.shell.reset();
   app.context.reset();
   instance.reset();
-  if (restart) relaunch();
+  if (restart) relaunch(program);
   return code;
 }
 
