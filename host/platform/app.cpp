@@ -73,10 +73,10 @@ struct App {
   }
 };
 
-// After the windows: the menu, then the panel's shortcut and tray icon. Only the shortcut may
-// fail without ending start-up.
+// After the windows: the panel's shortcut and tray icon. Only the shortcut may fail without
+// ending start-up.
 void install_desktop_features(App& app) {
-  app.menu = install_app_menu(app.gtk, *app.shell);
+  hide_capture_menu_bar(*app.shell);
   app.panel = std::make_unique<GtkCapturePanel>(*app.shell);
   if (auto shortcut = CaptureShortcut::bind(*app.panel); shortcut) {
     app.shortcut = std::move(shortcut).value();
@@ -99,6 +99,7 @@ void on_startup(GApplication*, gpointer data) {
   }
   register_md_handler_service(app->host->dispatcher());
   register_updater_service(app->host->dispatcher(), *app->shell, updater_settings(process_env()));
+  app->menu = install_app_menu(app->gtk, *app->shell);
   // The capture panel is only ever hidden, so the process runs on when "main" is closed.
   if (const Status started = app->host->start(); !started) fatal(started.error());
   install_desktop_features(*app);

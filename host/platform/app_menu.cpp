@@ -169,13 +169,16 @@ std::unique_ptr<AppMenu> install_app_menu(GtkApplication* app, GtkShell& shell) 
   gtk_application_set_accels_for_action(app, "app.close-window", close_accels);
 
   gtk_application_set_menubar(app, G_MENU_MODEL(build_menu_bar().get()));
+  return menu;
+}
+
+void hide_capture_menu_bar(const GtkShell& shell) {
   if (WebKitWebView* panel = shell.view(std::string(kCaptureWindow.label))) {
     GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(panel));
     if (GTK_IS_APPLICATION_WINDOW(window)) {
       gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
     }
   }
-  return menu;
 }
 
 }  // namespace tindral

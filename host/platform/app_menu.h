@@ -15,8 +15,10 @@ struct AppMenu {
 };
 
 // Installs the menu bar (application, Edit and Window menus), its actions and shortcuts on
-// `app`. The menu bar shows in "main"; the capture panel has none. Call after the windows
-// exist.
+// `app`. Call before the windows are made: they pick the menu bar up when they are built.
 std::unique_ptr<AppMenu> install_app_menu(GtkApplication* app, GtkShell& shell);
+
+// The capture panel shows no menu bar; its shortcuts still work.
+void hide_capture_menu_bar(const GtkShell& shell);
 
 }  // namespace tindral
