@@ -22,3 +22,6 @@ export const AUTH_PUBLISHABLE_KEY: string = import.meta.env.VITE_AUTH_PUBLISHABL
 
 /** Host (and path prefix) under which uploaded files are public, without the trailing "/". */
 export const BLOB_PUBLIC_HOST: string = import.meta.env.VITE_BLOB_PUBLIC_HOST ?? "127.0.0.1:8787/blob";
+
+/** The update feed the host reads; named in the deployment hint when it answers HTML. */
+export const UPDATE_FEED_URL: string = import.meta.env.VITE_UPDATE_FEED_URL ?? `${API_ORIGIN}/updates/latest.json`;

@@ -6,6 +6,7 @@ interface ImportMetaEnv {
   readonly VITE_AUTH_HOST?: string;
   readonly VITE_AUTH_PUBLISHABLE_KEY?: string;
   readonly VITE_BLOB_PUBLIC_HOST?: string;
+  readonly VITE_UPDATE_FEED_URL?: string;
 }
 
 interface ImportMeta {

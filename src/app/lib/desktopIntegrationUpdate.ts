@@ -1,12 +1,9 @@
 // Looking for a newer signed build through the host's updater, installing it
 // with progress and relaunching; and the version information of the About page.
 
-import { IS_DESKTOP } from "../../config";
+import { IS_DESKTOP, UPDATE_FEED_URL } from "../../config";
 import { hostApp, hostProcess, invoke, listenHostEvent } from "../../desktop/shell";
 
-/** The update feed the host reads (a build setting), named in the hint below. */
-export const UPDATE_FEED_URL: string =
-  import.meta.env.VITE_UPDATE_FEED_URL ?? "https://tindral.app/updates/latest.json";
 export const APP_VERSION = "0.1.13";
 export const APP_NAME = "Tindral";
 export const APP_IDENTIFIER = "com.tindral.desktop";
