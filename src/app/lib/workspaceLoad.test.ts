@@ -154,6 +154,17 @@ describe("first load", () => {
 });
 
 describe("later triggers", () => {
+  it("a repaint keeps a blank new note that is still being written", async () => {
+    const server = createMemoryNotesServer();
+    const d = device(server);
+    await load(d);
+    const stamp = new Date().toISOString();
+    const draft = { id: "note-9-draftx", title: "", content: "", category: "uncategorized", author: "Ada", createdAt: stamp, updatedAt: stamp };
+    useStore.getState().addNote(draft);
+    await d.loader.syncAndPaint(d.clients);
+    expect(useStore.getState().notes.map((n) => n.id)).toEqual(["note-9-draftx", server.rows()[0].id]);
+  });
+
   it("runs one rescan at a time", async () => {
     const server = createMemoryNotesServer();
     const promote = vi.fn(async () => []);

@@ -6,7 +6,7 @@
 import type { StoreNote } from "../store";
 import { useStore } from "../store";
 import { clearNotesCache, readRawNotesCache, writeRawNotesCache } from "./listCache";
-import type { ApiNote } from "./note";
+import { isLocalNoteId, type ApiNote } from "./note";
 import type { NotesApi } from "./notesApi";
 import { decryptRows } from "./noteEncryption";
 import { notesSync, paintVaultIntoStore, type ListFunction, type SyncEngine } from "./notesSync";
@@ -62,9 +62,19 @@ export interface WorkspaceClients {
 export function createWorkspaceLoader(services: WorkspaceServices) {
   const { engine, cache, store } = services;
 
+  /**
+   * Fills the store from vault records. A new note reaches the vault only
+   * once it holds text, so a blank one the store holds and the vault does not
+   * is a note being written: it stays, or a repaint would close it under the writer.
+   */
   const paint = (records: readonly VaultNote[]) => {
     const s = store.getState();
+    const known = new Set(records.map((r) => r.id));
+    const drafts = s.notes.filter(
+      (n) => !known.has(n.id) && !isLocalNoteId(n.id) && !n.title.trim() && !n.content.trim(),
+    );
     paintVaultIntoStore(records, s.setNotes, s.setTrash, s.notes);
+    if (drafts.length > 0) s.setNotes([...drafts, ...store.getState().notes]);
   };
 
   /** Lists the backend, keeps the raw rows for the next start, answers them readable. */
