@@ -9,6 +9,18 @@ import { bridgeSignInApi, startNotesService } from "./notesService.mjs";
 const repo = fileURLToPath(new URL("../..", import.meta.url));
 const ADA = { email: "ada@example.com", password: "correct horse battery", name: "Ada Lovelace" };
 
+// The account menu names the signed-in user. (The library behind it keeps animating, so the
+// button is pressed through the page rather than waiting for it to stand still.)
+async function openAccountMenu(page) {
+  await page.getByRole("button", { name: "Open user menu" }).evaluate((button) => button.click());
+}
+
+async function expectSignedInAs(page, name) {
+  await openAccountMenu(page);
+  await page.getByRole("menu").getByText(name).waitFor();
+  await page.keyboard.press("Escape");
+}
+
 function ticketOf(link) {
   const url = new URL(link);
   assert.equal(url.protocol, "tindral:");
@@ -102,7 +114,7 @@ describe("browser hand-off page", () => {
     await page.goto(`${service.origin}/login?redirect_url=//example.com/x`);
     await signInOnPage(page, ADA);
     await page.waitForURL(`${service.origin}/home`);
-    await page.getByText(ADA.name).waitFor();
+    await expectSignedInAs(page, ADA.name);
     await page.close();
   });
 });

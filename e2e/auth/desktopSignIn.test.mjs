@@ -11,6 +11,18 @@ import { startNotesService } from "./notesService.mjs";
 const repo = fileURLToPath(new URL("../..", import.meta.url));
 const ADA = { email: "ada@example.com", password: "correct horse battery", name: "Ada Lovelace" };
 
+// The account menu names the signed-in user. (The library behind it keeps animating, so the
+// button is pressed through the page rather than waiting for it to stand still.)
+async function openAccountMenu(page) {
+  await page.getByRole("button", { name: "Open user menu" }).evaluate((button) => button.click());
+}
+
+async function expectSignedInAs(page, name) {
+  await openAccountMenu(page);
+  await page.getByRole("menu").getByText(name).waitFor();
+  await page.keyboard.press("Escape");
+}
+
 const standInHost = `
   window.__TINDRAL_HOST__ = { label: "main" };
   window.__hostCalls = [];
@@ -95,6 +107,18 @@ describe("desktop sign-in screen", () => {
       }, currentLinks);
     }
     await page.addInitScript(standInHost);
+    // The desktop build calls the notes service on its default address; send that to this test's service.
+    await page.route("http://127.0.0.1:8787/**", async (route) => {
+      const cors = {
+        "access-control-allow-origin": app.origin,
+        "access-control-allow-headers": "authorization, content-type",
+        "access-control-allow-methods": "GET, POST, PUT, PATCH, DELETE, OPTIONS",
+      };
+      if (route.request().method() === "OPTIONS") return route.fulfill({ status: 204, headers: cors });
+      const { pathname, search } = new URL(route.request().url());
+      const response = await route.fetch({ url: `${service.origin}${pathname}${search}` });
+      await route.fulfill({ response, headers: { ...response.headers(), ...cors } });
+    });
     await page.goto(`${app.origin}/`);
     return page;
   }
@@ -109,7 +133,7 @@ describe("desktop sign-in screen", () => {
   test("a cold start from a sign-in link signs in, stays signed in on reload, and signs out to the sign-in screen", async () => {
     const ticket = await issueTicket();
     const page = await openApp({ currentLinks: ["file:///tmp/a.md", link(ticket)] });
-    await page.getByText(ADA.name).waitFor();
+    await expectSignedInAs(page, ADA.name);
     assert.match(page.url(), /#\/home$/);
     assert.deepEqual(
       (await page.evaluate(() => window.__hostCalls.map((m) => m.cmd))).filter((c) => c.startsWith("window.")),
@@ -117,11 +141,11 @@ describe("desktop sign-in screen", () => {
     );
 
     await page.reload();
-    await page.getByText(ADA.name).waitFor();
+    await expectSignedInAs(page, ADA.name);
     assert.match(page.url(), /#\/home$/);
 
-    await page.getByRole("button", { name: "Open user menu" }).click();
-    await page.getByRole("menuitem", { name: "Sign out" }).click();
+    await openAccountMenu(page);
+    await page.getByRole("menuitem", { name: "Sign out" }).evaluate((item) => item.click());
     await page.getByRole("button", { name: "Continue in browser" }).waitFor();
     assert.match(page.url(), /#\/login$/);
     await page.waitForTimeout(300);
@@ -146,7 +170,7 @@ describe("desktop sign-in screen", () => {
 
     await button.click();
     await deliverLinks(page, ["https://example.com/?ticket=x", link(await issueTicket())]);
-    await page.getByText(ADA.name).waitFor();
+    await expectSignedInAs(page, ADA.name);
     assert.match(page.url(), /#\/home$/);
     await page.close();
   });

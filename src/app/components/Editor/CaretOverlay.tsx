@@ -1,9 +1,10 @@
 // The drawn caret and the selection handles. Both are measured from the
 // selection at most once per animation frame, whatever asked for it, and are
 // moved only when their place changed by 0.1 px or more.
-import { useEffect, useRef, type PointerEvent as ReactPointerEvent, type RefObject } from "react";
+import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from "react";
 import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
+import { mountedViewDom } from "./mountedView";
 
 interface Box {
   left: number;
@@ -33,15 +34,28 @@ export function CaretOverlay({ editor, container }: { editor: Editor; container:
   const lastCaret = useRef<Box | null>(null);
   const lastStart = useRef<Box | null>(null);
   const lastEnd = useRef<Box | null>(null);
+  const [viewDom, setViewDom] = useState<HTMLElement | null>(() => mountedViewDom(editor));
+
+  // The view may be attached after this overlay's first render (or again after a remount).
+  useEffect(() => {
+    const update = () => setViewDom(mountedViewDom(editor));
+    update();
+    editor.on("mount", update);
+    editor.on("create", update);
+    return () => {
+      editor.off("mount", update);
+      editor.off("create", update);
+    };
+  }, [editor]);
 
   useEffect(() => {
     const root = container.current;
-    if (!root) return;
+    if (!root || !viewDom) return;
     let frame = 0;
 
     const measure = () => {
       frame = 0;
-      if (editor.isDestroyed) return;
+      if (!mountedViewDom(editor)) return;
       const { view, state } = editor;
       const focused = view.hasFocus();
       const { selection } = state;
@@ -72,9 +86,9 @@ export function CaretOverlay({ editor, container }: { editor: Editor; container:
     editor.on("blur", schedule);
     const resize = new ResizeObserver(schedule);
     resize.observe(root);
-    resize.observe(editor.view.dom);
+    resize.observe(viewDom);
     const mutations = new MutationObserver(schedule);
-    mutations.observe(editor.view.dom, { childList: true, subtree: true, attributes: true, characterData: true });
+    mutations.observe(viewDom, { childList: true, subtree: true, attributes: true, characterData: true });
     window.addEventListener("resize", schedule);
     document.fonts?.addEventListener("loadingdone", schedule);
     document.fonts?.ready.then(schedule);
@@ -89,7 +103,7 @@ export function CaretOverlay({ editor, container }: { editor: Editor; container:
       window.removeEventListener("resize", schedule);
       document.fonts?.removeEventListener("loadingdone", schedule);
     };
-  }, [editor, container]);
+  }, [editor, container, viewDom]);
 
   /** Dragging a knob moves its end of the selection; the other end stays, and the selection never empties. */
   const drag = (which: "start" | "end") => (event: ReactPointerEvent<HTMLDivElement>) => {

@@ -14,6 +14,7 @@ import { writeMarkdown } from "../../lib/editor/markdownDialect";
 import type { RehostImageUrl, UploadImage } from "../../lib/editor/pasteMedia";
 import { getPlainText } from "../../lib/editor/plainText";
 import { CaretOverlay } from "./CaretOverlay";
+import { mountedViewDom } from "./mountedView";
 import { useTypewriterScroll } from "./useTypewriterScroll";
 import "katex/dist/katex.min.css";
 import "./FocusEditor.css";
@@ -140,7 +141,12 @@ export default function FocusEditor(props: FocusEditorProps) {
   }, [editor, focusMode]);
 
   useEffect(() => {
-    editor.view.dom.setAttribute("spellcheck", grammarOn ? "false" : "true");
+    const apply = () => mountedViewDom(editor)?.setAttribute("spellcheck", grammarOn ? "false" : "true");
+    apply();
+    editor.on("mount", apply);
+    return () => {
+      editor.off("mount", apply);
+    };
   }, [editor, grammarOn]);
 
   // The font-size keys work anywhere in the window while the editor is open.
