@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { MotionConfig } from "motion/react";
 import { BrowserRouter, HashRouter, Link, Navigate, Route, Routes, useNavigate } from "react-router-dom";
 import { IS_DESKTOP } from "../config";
 import { AuthProvider } from "./auth/AuthProvider";
@@ -34,10 +35,13 @@ function AppProviders({ children }: { children: ReactNode }) {
   const navigate = useNavigate();
   return (
     <AuthProvider navigate={navigate} afterSignOutUrl="/">
-      <ThemeProvider>
-        <Toaster />
-        {children}
-      </ThemeProvider>
+      {/* Every animated component follows the system's reduced-motion setting. */}
+      <MotionConfig reducedMotion="user">
+        <ThemeProvider>
+          <Toaster />
+          {children}
+        </ThemeProvider>
+      </MotionConfig>
     </AuthProvider>
   );
 }
