@@ -5,21 +5,10 @@ import assert from "node:assert/strict";
 import { fileURLToPath } from "node:url";
 import { launchBrowser } from "../lib/browser.mjs";
 import { bridgeSignInApi, startNotesService } from "./notesService.mjs";
+import { expectSignedInAs } from "./accountMenu.mjs";
 
 const repo = fileURLToPath(new URL("../..", import.meta.url));
 const ADA = { email: "ada@example.com", password: "correct horse battery", name: "Ada Lovelace" };
-
-// The account menu names the signed-in user. (The library behind it keeps animating, so the
-// button is pressed through the page rather than waiting for it to stand still.)
-async function openAccountMenu(page) {
-  await page.getByRole("button", { name: "Open user menu" }).evaluate((button) => button.click());
-}
-
-async function expectSignedInAs(page, name) {
-  await openAccountMenu(page);
-  await page.getByRole("menu").getByText(name).waitFor();
-  await page.keyboard.press("Escape");
-}
 
 function ticketOf(link) {
   const url = new URL(link);
