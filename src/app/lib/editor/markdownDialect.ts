@@ -273,8 +273,8 @@ const NODE_RULES: Record<string, NodeWriter> = {
 
 /** The opening and closing tags of a mark the schema renders (marks without a form of their own). */
 function renderedMarkTags(mark: Mark): [string, string] {
-  const spec = DOMSerializer.fromSchema(mark.type.schema).marks[mark.type.name](mark, true);
-  const { open, close } = splitElement(DOMSerializer.renderSpec(document, spec).dom as HTMLElement);
+  const markOutput = DOMSerializer.fromSchema(mark.type.schema).marks[mark.type.name](mark, true);
+  const { open, close } = splitElement(DOMSerializer.renderSpec(document, markOutput).dom as HTMLElement);
   return [oneLine(open), close];
 }
 
