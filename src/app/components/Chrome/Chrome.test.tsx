@@ -1,37 +1,25 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { reportError } from "../../lib/reportError";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { ShortcutsOverlay } from "./ShortcutsOverlay";
+import { mountEachTest } from "../../testing/mountEachTest";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let container: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-  vi.restoreAllMocks();
-});
+const dom = mountEachTest();
+afterEach(() => vi.restoreAllMocks());
 
 const press = (key: string, target: EventTarget = document.body) =>
   act(() => {
     target.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
   });
-const sheet = () => container.querySelector('[role="dialog"][aria-label="Keyboard shortcuts"]');
+const sheet = () => dom.container.querySelector('[role="dialog"][aria-label="Keyboard shortcuts"]');
 
 describe("ShortcutsOverlay", () => {
   it("opens on ?, but not while typing in a field", () => {
     const input = document.createElement("input");
-    container.append(input);
-    act(() => root.render(<ShortcutsOverlay />));
+    dom.container.append(input);
+    act(() => dom.root.render(<ShortcutsOverlay />));
     press("?", input);
     expect(sheet()).toBeNull();
     press("?");
@@ -44,7 +32,7 @@ describe("ShortcutsOverlay", () => {
     const onEscape = (e: KeyboardEvent) => e.key === "Escape" && beneath();
     document.addEventListener("keydown", onEscape);
     window.addEventListener("keydown", onEscape);
-    act(() => root.render(<ShortcutsOverlay />));
+    act(() => dom.root.render(<ShortcutsOverlay />));
     press("?");
     press("Escape");
     expect(sheet()).toBeNull();
@@ -56,7 +44,7 @@ describe("ShortcutsOverlay", () => {
   });
 
   it("closes on a click on the backdrop but not on the panel", () => {
-    act(() => root.render(<ShortcutsOverlay />));
+    act(() => dom.root.render(<ShortcutsOverlay />));
     press("?");
     act(() => sheet()!.querySelector("h2")!.dispatchEvent(new MouseEvent("click", { bubbles: true })));
     expect(sheet()).not.toBeNull();
@@ -72,7 +60,7 @@ describe("ErrorBoundary", () => {
       throw new Error("boom");
     };
     act(() =>
-      root.render(
+      dom.root.render(
         <div>
           <p>still here</p>
           <ErrorBoundary>
@@ -81,9 +69,9 @@ describe("ErrorBoundary", () => {
         </div>,
       ),
     );
-    expect(container.textContent).toContain("still here");
-    expect(container.querySelector('[role="alert"]')?.textContent).toContain("Something went wrong");
-    expect(container.querySelector("button")?.textContent).toBe("Reload");
+    expect(dom.container.textContent).toContain("still here");
+    expect(dom.container.querySelector('[role="alert"]')?.textContent).toContain("Something went wrong");
+    expect(dom.container.querySelector("button")?.textContent).toBe("Reload");
     expect(error.mock.calls.some((c) => c[0] === "Render crash:")).toBe(true);
   });
 });

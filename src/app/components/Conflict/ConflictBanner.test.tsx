@@ -1,23 +1,11 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { ConflictBanner } from "./ConflictBanner";
 import { conflictPreview, conflictTime } from "./conflictText";
+import { mountEachTest } from "../../testing/mountEachTest";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let container: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-});
+const dom = mountEachTest();
 
 describe("conflict card text", () => {
   it.each([
@@ -41,7 +29,7 @@ describe("ConflictBanner", () => {
     let finish: () => void = () => {};
     const chosen: string[] = [];
     act(() =>
-      root.render(
+      dom.root.render(
         <ConflictBanner
           note={{ title: "Mine", content: "local text", updatedAt: "2026-03-03T09:00:00.000Z" }}
           server={server}
@@ -53,10 +41,10 @@ describe("ConflictBanner", () => {
         />,
       ),
     );
-    expect(container.querySelector("[role=alert]")?.textContent).toContain("This note changed on another device");
-    expect(container.textContent).toContain("Untitled");
-    expect(container.textContent).toContain("cloud text");
-    const buttons = () => [...container.querySelectorAll("button")];
+    expect(dom.container.querySelector("[role=alert]")?.textContent).toContain("This note changed on another device");
+    expect(dom.container.textContent).toContain("Untitled");
+    expect(dom.container.textContent).toContain("cloud text");
+    const buttons = () => [...dom.container.querySelectorAll("button")];
     expect(buttons().map((b) => [b.textContent, b.title])).toEqual([
       ["Keep mine", "Push your local version to the cloud"],
       ["Keep cloud", "Replace your local copy with the cloud version"],

@@ -1,43 +1,31 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { PassphraseScreen } from "./PassphraseScreen";
 import { RecoveryScreen } from "./RecoveryScreen";
+import { mountEachTest } from "../../testing/mountEachTest";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let container: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-});
+const dom = mountEachTest();
 
 const button = (text: string) =>
-  [...container.querySelectorAll("button")].find((b) => b.textContent === text) as HTMLButtonElement;
+  [...dom.container.querySelectorAll("button")].find((b) => b.textContent === text) as HTMLButtonElement;
 const click = (text: string) => act(async () => button(text).click());
 function type(value: string) {
-  const input = container.querySelector("input") as HTMLInputElement;
+  const input = dom.container.querySelector("input") as HTMLInputElement;
   const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
   act(() => {
     setValue.call(input, value);
     input.dispatchEvent(new Event("input", { bubbles: true }));
   });
 }
-const text = () => container.textContent ?? "";
+const text = () => dom.container.textContent ?? "";
 
 describe("PassphraseScreen", () => {
   it("unlocks only with a passphrase, shows the error on failure and clears it on typing", async () => {
     const onUnlock = vi.fn(async (p: string) => p === "right");
-    act(() => root.render(<PassphraseScreen onUnlock={onUnlock} onReset={vi.fn()} />));
+    act(() => dom.root.render(<PassphraseScreen onUnlock={onUnlock} onReset={vi.fn()} />));
     expect(text()).toContain("Unlock your notes");
-    const input = container.querySelector("input")!;
+    const input = dom.container.querySelector("input")!;
     expect([input.type, input.placeholder, input.getAttribute("aria-label"), document.activeElement === input]).toEqual([
       "password",
       "Your passphrase",
@@ -57,7 +45,7 @@ describe("PassphraseScreen", () => {
   });
 
   it("treats a failing unlock like a wrong passphrase", async () => {
-    act(() => root.render(<PassphraseScreen onUnlock={() => Promise.reject(new Error("net"))} onReset={vi.fn()} />));
+    act(() => dom.root.render(<PassphraseScreen onUnlock={() => Promise.reject(new Error("net"))} onReset={vi.fn()} />));
     type("x");
     await click("Unlock");
     expect(text()).toContain("That passphrase didn't work. Please try again.");
@@ -65,7 +53,7 @@ describe("PassphraseScreen", () => {
 
   it("offers the reset behind a warning, with a way back", async () => {
     const onReset = vi.fn();
-    act(() => root.render(<PassphraseScreen onUnlock={vi.fn()} onReset={onReset} />));
+    act(() => dom.root.render(<PassphraseScreen onUnlock={vi.fn()} onReset={onReset} />));
     await click("Forgot your passphrase?");
     expect(text()).toContain("Forgot it? Resetting permanently deletes these encrypted notes.");
     await click("Cancel");
@@ -80,7 +68,7 @@ describe("RecoveryScreen", () => {
   it("retries, and resets only after the warning", async () => {
     const onRetry = vi.fn();
     const onReset = vi.fn();
-    act(() => root.render(<RecoveryScreen onReset={onReset} onRetry={onRetry} />));
+    act(() => dom.root.render(<RecoveryScreen onReset={onReset} onRetry={onRetry} />));
     expect(text()).toContain("Couldn't open your notes");
     await click("Try again");
     expect(onRetry).toHaveBeenCalled();
