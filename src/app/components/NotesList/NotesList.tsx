@@ -23,6 +23,8 @@ import { CategoryChips, LibraryNav, type NavItem } from "../Library/LibraryNav";
 import { TextPressure } from "../Library/TextPressure";
 import { focusFirstCard, NoteGrid } from "./NoteGrid";
 import { TrashFan } from "./TrashFan";
+import { DefaultAppBanner } from "../Desktop/DefaultAppBanner";
+import { DesktopUpdateButton } from "../Desktop/DesktopUpdateButton";
 import "remixicon/fonts/remixicon.css";
 import "./NotesList.css";
 
@@ -270,6 +272,7 @@ export function NotesList(props: NotesListProps) {
           <aside className="tdl-sidebar">
             <LibraryNav items={navItems} selected={listCategory} onChoose={setListCategory} />
             <div className="tdl-sidebar-foot">
+              <DesktopUpdateButton />
               {props.onOpenFeedback && (
                 <button type="button" className="tdl-side-button" title="Send feedback" onClick={props.onOpenFeedback}>
                   <i className="ri-chat-smile-2-line" aria-hidden="true" />
@@ -292,6 +295,7 @@ export function NotesList(props: NotesListProps) {
           </aside>
         )}
         <main className="tdl-main" id="notes">
+          <DefaultAppBanner />
           <NoteGrid
             items={shown}
             layout={layout}

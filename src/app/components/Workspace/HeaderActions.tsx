@@ -11,12 +11,16 @@ const placeholderPage = (label: string, url: string): AccountPage => ({
     import("../Auth/AccountPagePlaceholder").then((m) => ({ default: () => createElement(m.default, { title: label }) })),
 });
 
-/** The account window's extra pages; each arrives with its own settings screen later. */
+/** The account window's extra pages; the ones still to come show a placeholder. */
 const ACCOUNT_PAGES: AccountPage[] = [
   placeholderPage("Categories", "categories"),
   placeholderPage("Sound", "sound"),
   placeholderPage("Headless CMS", "cms"),
-  placeholderPage("About", "about"),
+  {
+    label: "About",
+    url: "about",
+    load: () => import("../Desktop/AboutSettings").then((m) => ({ default: m.AboutSettings })),
+  },
 ];
 
 export interface HeaderActionsProps {

@@ -11,6 +11,7 @@ import { useIsMobile } from "../../hooks/useIsMobile";
 import { usePrefersReducedMotion } from "../../hooks/usePrefersReducedMotion";
 import { THEME_DOCUMENT_COLOR } from "../../hooks/useThemeColor";
 import { hasSeenIntro, markIntroSeen, type IntroScreen } from "../../lib/introMarks";
+import { useDesktopIntegration } from "../../lib/desktopIntegration";
 import { createNoteActions, installNewNoteShortcut, type NoteActionsInputs } from "../../lib/noteActions";
 import type { NotesApi } from "../../lib/notesApi";
 import { findNoteBySlug } from "../../lib/slugs";
@@ -80,6 +81,8 @@ export function WorkspaceScreen({ loading, api, userKey, author, getToken, blogC
   useEffect(() => {
     if (!slug) actions.sweepUnpersisted();
   }, [slug, actions]);
+
+  useDesktopIntegration(navigate);
 
   useEffect(() => installNewNoteShortcut(window, () => actions.handleNew()), [actions]);
 
