@@ -134,7 +134,7 @@ describe("desktop sign-in screen", () => {
     assert.match(page.url(), /#\/home$/);
 
     await openAccountMenu(page);
-    await page.getByRole("menuitem", { name: "Sign out" }).evaluate((item) => item.click());
+    await page.getByRole("menuitem", { name: "Sign out" }).click();
     await page.getByRole("button", { name: "Continue in browser" }).waitFor();
     assert.match(page.url(), /#\/login$/);
     await page.waitForTimeout(300);

@@ -8,6 +8,8 @@ import "./Library.css";
 
 const FONT_FAMILY = "Compressa VF";
 const FONT_URL = "/fonts/CompressaPRO-GX.woff2";
+/** Closer than this, the followed point has caught up with the pointer. */
+const SETTLED_PX = 0.5;
 
 let fontRequested = false;
 function requestFont(): void {
@@ -67,19 +69,10 @@ export function TextPressure({ text, width, height, color, weight = 600 }: TextP
     const pointer = { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
     const tracked = { ...pointer };
     const last: string[] = [];
-    const onMove = (e: MouseEvent) => {
-      pointer.x = e.clientX;
-      pointer.y = e.clientY;
-    };
-    const onTouch = (e: TouchEvent) => {
-      const t = e.touches[0];
-      if (t) {
-        pointer.x = t.clientX;
-        pointer.y = t.clientY;
-      }
-    };
+    // Frames run only while the letters still follow the pointer; a still page draws nothing.
     let frame = 0;
     const tick = () => {
+      frame = 0;
       tracked.x += (pointer.x - tracked.x) / 15;
       tracked.y += (pointer.y - tracked.y) / 15;
       const half = el.getBoundingClientRect().width / 2 || 1;
@@ -95,13 +88,34 @@ export function TextPressure({ text, width, height, color, weight = 600 }: TextP
           span.style.fontVariationSettings = style;
         }
       });
-      frame = requestAnimationFrame(tick);
+      if (Math.hypot(pointer.x - tracked.x, pointer.y - tracked.y) > SETTLED_PX) wake();
     };
+    const wake = () => {
+      if (!frame) frame = requestAnimationFrame(tick);
+    };
+    const onMove = (e: MouseEvent) => {
+      pointer.x = e.clientX;
+      pointer.y = e.clientY;
+      wake();
+    };
+    const onTouch = (e: TouchEvent) => {
+      const t = e.touches[0];
+      if (!t) return;
+      pointer.x = t.clientX;
+      pointer.y = t.clientY;
+      wake();
+    };
+    // The letters' boxes move when the wordmark is resized or its font arrives.
+    const observer = new ResizeObserver(wake);
+    observer.observe(el);
+    document.fonts?.addEventListener("loadingdone", wake);
     window.addEventListener("mousemove", onMove);
     window.addEventListener("touchmove", onTouch, { passive: true });
-    frame = requestAnimationFrame(tick);
+    wake();
     return () => {
       cancelAnimationFrame(frame);
+      observer.disconnect();
+      document.fonts?.removeEventListener("loadingdone", wake);
       window.removeEventListener("mousemove", onMove);
       window.removeEventListener("touchmove", onTouch);
     };
