@@ -144,3 +144,45 @@ test("tokens expire", async () => {
   assert.equal(expired.status, 401);
   assert.equal((await expired.json()).error, "missing or expired token");
 });
+
+test("two devices writing on the same base: the second gets 409 with the row the first wrote", async () => {
+  const id = "note-1767225600003-based0";
+  const path = `/api/notes/${id}`;
+  const created = await server.api("/api/notes", {
+    token: ann.token,
+    method: "POST",
+    body: { id, content: "enc:v1:first", baseUpdatedAt: null },
+  });
+  assert.equal(created.status, 200);
+  const base = (await created.json()).updatedAt;
+
+  // Both send at once from the same base; exactly one is written.
+  const replies = await Promise.all(
+    ["enc:v1:a", "enc:v1:b"].map((content) =>
+      server.api(path, { token: ann.token, method: "PATCH", body: { content, baseUpdatedAt: base } }),
+    ),
+  );
+  const statuses = replies.map((r) => r.status).sort();
+  assert.deepEqual(statuses, [200, 409]);
+  const won = await replies.find((r) => r.status === 200).json();
+  const lost = await replies.find((r) => r.status === 409).json();
+  assert.equal(typeof lost.error, "string");
+  assert.equal(lost.current.content, won.content);
+  assert.equal(lost.current.updatedAt, won.updatedAt);
+
+  // Based on the stamp it was refused at, the second write goes through; no base writes as before.
+  const retried = await server.api(path, {
+    token: ann.token,
+    method: "PATCH",
+    body: { content: "enc:v1:kept", baseUpdatedAt: lost.current.updatedAt },
+  });
+  assert.equal(retried.status, 200);
+  const plain = await server.api(path, { token: ann.token, method: "PATCH", body: { trashed: true } });
+  assert.equal(plain.status, 200);
+  assert.equal((await plain.json()).content, "enc:v1:kept");
+
+  // Another user's id stays hidden behind the plain 409, base or not.
+  const foreign = await server.api(path, { token: bob.token, method: "PATCH", body: { content: "x", baseUpdatedAt: base } });
+  assert.equal(foreign.status, 409);
+  assert.equal((await foreign.json()).current, undefined);
+});

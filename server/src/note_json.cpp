@@ -85,7 +85,7 @@ ApiResult<NoteWrite> parse_note_write(const json& body) {
   if (auto known = refuse_unknown_fields(
           body, {"id", "title", "content", "category", "author", "createdAt", "updatedAt",
                  "thumbnailUrl", "publishedSlug", "publishedUpdatedAt", "publishedCollection",
-                 "publishedMetadata", "isPublished", "conflictServer", "trashed"});
+                 "publishedMetadata", "isPublished", "conflictServer", "trashed", "baseUpdatedAt"});
       !known) {
     return Failure{known.error()};
   }
@@ -102,11 +102,15 @@ ApiResult<NoteWrite> parse_note_write(const json& body) {
   read(body, "publishedSlug", p.publishedSlug, nullable_string_field, error);
   read(body, "publishedUpdatedAt", p.publishedUpdatedAt, nullable_string_field, error);
   read(body, "publishedCollection", p.publishedCollection, nullable_string_field, error);
+  read(body, "baseUpdatedAt", write.base, nullable_string_field, error);
   if (error) return Failure{*error};
 
   if (write.id && !is_valid_note_id(*write.id)) return api_error(400, "invalid note id");
   if (p.createdAt && !parse_iso_ms(*p.createdAt)) {
     return api_error(400, "createdAt must be an ISO-8601 UTC time with milliseconds");
+  }
+  if (write.base && *write.base && !parse_iso_ms(**write.base)) {
+    return api_error(400, "baseUpdatedAt must be an ISO-8601 UTC time with milliseconds or null");
   }
   if (body.contains("updatedAt") && !body.at("updatedAt").is_string()) {
     return api_error(400, "updatedAt must be a string");

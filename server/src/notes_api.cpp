@@ -50,14 +50,22 @@ Reply NotesApi::list(const Caller& caller) {
   return json_reply(std::move(rows));
 }
 
-Reply NotesApi::write(const Caller& caller, std::string_view id, const NotePatch& patch,
+Reply NotesApi::write(const Caller& caller, std::string_view id, const NoteWrite& note,
                       std::string_view default_title) {
   const auto user = store_.find_user(caller.userId);
   NoteDefaults defaults{std::string(default_title), "uncategorized",
                         user ? display_name(*user) : std::string("Me")};
-  auto row = store_.upsert_note(caller.userId, id, patch, defaults, clock_.now_ms());
-  if (!row) return error_reply({409, "note id is already in use"});
-  return json_reply(note_to_json(*row));
+  auto row =
+      store_.upsert_note(caller.userId, id, note.patch, defaults, clock_.now_ms(), note.base);
+  if (row) return json_reply(note_to_json(*row));
+  auto& refusal = row.error();
+  if (refusal.kind == StoreError::kStale && refusal.current) {
+    // The current row comes along, so the writer can show the conflict without a new list.
+    return json_reply(json{{"error", "the note changed since baseUpdatedAt"},
+                           {"current", note_to_json(*refusal.current)}},
+                      409);
+  }
+  return error_reply({409, "note id is already in use"});
 }
 
 Reply NotesApi::create(const Caller& caller, std::string_view body) {
@@ -67,7 +75,7 @@ Reply NotesApi::create(const Caller& caller, std::string_view body) {
   if (!note) return error_reply(note.error());
   const std::string id =
       note->id ? *note->id : "note-" + std::to_string(clock_.now_ms()) + "-" + random_base36(6);
-  return write(caller, id, note->patch, "Untitled");
+  return write(caller, id, *note, "Untitled");
 }
 
 Reply NotesApi::update(const Caller& caller, std::string_view id, std::string_view body) {
@@ -78,7 +86,7 @@ Reply NotesApi::update(const Caller& caller, std::string_view id, std::string_vi
   if (!note) return error_reply(note.error());
   if (note->id && *note->id != id)
     return error_reply({400, "id in the body differs from the path"});
-  return write(caller, id, note->patch, "");
+  return write(caller, id, *note, "");
 }
 
 Reply NotesApi::remove(const Caller& caller, std::string_view id) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "clock.h"
+#include "note_json.h"
 #include "reply.h"
 #include "store.h"
 
@@ -18,7 +19,9 @@ class NotesApi {
   // Takes the body's `id` when it has one; a create repeated for an id the caller already owns
   // updates that row, so a retried create whose answer was lost does not fail.
   Reply create(const Caller& caller, std::string_view body);
-  // Upsert: an id the caller does not have yet is created.
+  // Upsert: an id the caller does not have yet is created. A body with `baseUpdatedAt` writes
+  // only while the row is still at that stamp (or, for null, while there is no row); else 409
+  // with the stored row as `current`.
   Reply update(const Caller& caller, std::string_view id, std::string_view body);
   // 204, or 404 when the caller has no note with that id (another user's ids included, which
   // so stay indistinguishable from unknown ones).
@@ -30,7 +33,7 @@ class NotesApi {
   Reply put_key_record(const Caller& caller, std::string_view body);
 
  private:
-  Reply write(const Caller& caller, std::string_view id, const NotePatch& patch,
+  Reply write(const Caller& caller, std::string_view id, const NoteWrite& note,
               std::string_view default_title);
 
   Store& store_;

@@ -74,6 +74,44 @@ TEST_F(NotesApiTest, PatchOfUnknownIdCreatesAndListIncludesTrashed) {
   EXPECT_EQ((*trashed)["trashed"], true);
 }
 
+TEST_F(NotesApiTest, BasedPatchIsRefusedWith409AndTheCurrentRowOnceTheRowMoved) {
+  const Reply created =
+      api.create(ann, R"({"id":"note-4-aaaaaa","content":"first","baseUpdatedAt":null})");
+  ASSERT_EQ(created.status, 200) << created.body.dump();
+  const std::string seen = created.body["updatedAt"];
+  clock.advance(5);
+  const json mine = {{"content", "device A"}, {"baseUpdatedAt", seen}};
+  ASSERT_EQ(api.update(ann, "note-4-aaaaaa", mine.dump()).status, 200);
+
+  // Another device still based on the first version.
+  clock.advance(5);
+  const json theirs = {{"content", "device B"}, {"title", "B"}, {"baseUpdatedAt", seen}};
+  const Reply refused = api.update(ann, "note-4-aaaaaa", theirs.dump());
+  ASSERT_EQ(refused.status, 409);
+  EXPECT_TRUE(refused.body.contains("error"));
+  EXPECT_EQ(refused.body["current"]["content"], "device A");
+  EXPECT_EQ(refused.body["current"]["id"], "note-4-aaaaaa");
+  EXPECT_EQ(api.list(ann).body[0]["content"], "device A");
+
+  // A repeated create of an id that exists is refused too when it expects no row.
+  const Reply again = api.create(ann, R"({"id":"note-4-aaaaaa","baseUpdatedAt":null})");
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(again.body["current"]["content"], "device A");
+
+  // Written again with the stamp it was refused at, it goes through.
+  json retry = theirs;
+  retry["baseUpdatedAt"] = refused.body["current"]["updatedAt"];
+  const Reply kept = api.update(ann, "note-4-aaaaaa", retry.dump());
+  ASSERT_EQ(kept.status, 200);
+  EXPECT_EQ(kept.body["content"], "device B");
+
+  // Without a base the write is unconditional, as before.
+  EXPECT_EQ(api.update(ann, "note-4-aaaaaa", R"({"trashed":true})").status, 200);
+  // A base that is no stamp is bad input, not a conflict.
+  EXPECT_EQ(api.update(ann, "note-4-aaaaaa", R"({"baseUpdatedAt":"yesterday"})").status, 400);
+  EXPECT_EQ(api.update(ann, "note-4-aaaaaa", R"({"baseUpdatedAt":5})").status, 400);
+}
+
 TEST_F(NotesApiTest, DeleteAnswers204ThenTheRowIsGone) {
   ASSERT_EQ(api.create(ann, R"({"id":"note-1-abcdef"})").status, 200);
   const Reply removed = api.remove(ann, "note-1-abcdef");

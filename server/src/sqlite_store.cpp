@@ -178,9 +178,11 @@ std::vector<NoteRow> SqliteStore::list_notes(std::string_view user_id) {
   return rows;
 }
 
-Result<NoteRow, StoreError> SqliteStore::upsert_note(std::string_view user_id, std::string_view id,
-                                                     const NotePatch& patch,
-                                                     const NoteDefaults& defaults, int64_t now_ms) {
+Result<NoteRow, UpsertRefusal> SqliteStore::upsert_note(std::string_view user_id,
+                                                        std::string_view id, const NotePatch& patch,
+                                                        const NoteDefaults& defaults,
+                                                        int64_t now_ms,
+                                                        const std::optional<WriteBase>& base) {
   std::lock_guard lock(mutex_);
   Transaction tx(db_);
   NoteRow row;
@@ -189,11 +191,15 @@ Result<NoteRow, StoreError> SqliteStore::upsert_note(std::string_view user_id, s
   {
     auto existing = db_.prepare("SELECT " + std::string(kNoteColumns) + " FROM notes WHERE id = ?");
     if (existing.bind(1, id).step()) {
-      if (existing.text(15) != user_id) return Failure{StoreError::kIdTaken};
+      if (existing.text(15) != user_id) return Failure{UpsertRefusal{StoreError::kIdTaken, {}}};
       found = true;
       row = read_note(existing);
       stamp = std::max(now_ms, existing.int64(14) + 1);
     }
+  }
+  // Checked in the same transaction as the write, so no other write can slip in between.
+  if (found && base && *base != row.updatedAt) {
+    return Failure{UpsertRefusal{StoreError::kStale, std::move(row)}};
   }
   if (!found) {
     row.id = std::string(id);

@@ -27,9 +27,10 @@ class SqliteStore final : public Store {
   std::optional<std::string> redeem_ticket(std::string_view digest, int64_t now_ms) override;
 
   std::vector<NoteRow> list_notes(std::string_view user_id) override;
-  Result<NoteRow, StoreError> upsert_note(std::string_view user_id, std::string_view id,
-                                          const NotePatch& patch, const NoteDefaults& defaults,
-                                          int64_t now_ms) override;
+  Result<NoteRow, UpsertRefusal> upsert_note(std::string_view user_id, std::string_view id,
+                                             const NotePatch& patch, const NoteDefaults& defaults,
+                                             int64_t now_ms,
+                                             const std::optional<WriteBase>& base) override;
   bool delete_note(std::string_view user_id, std::string_view id) override;
 
   std::optional<std::string> key_record(std::string_view user_id) override;

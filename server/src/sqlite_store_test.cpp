@@ -18,9 +18,10 @@ class SqliteStoreTest : public ::testing::Test {
     ASSERT_TRUE(store->create_user({"user_b", "b@example.com", "", "hash"}).ok());
   }
 
-  Result<NoteRow, StoreError> write(const std::string& user, const std::string& id, NotePatch patch,
-                                    int64_t now = kNow) {
-    return store->upsert_note(user, id, patch, {"", "uncategorized", "Ann"}, now);
+  Result<NoteRow, UpsertRefusal> write(const std::string& user, const std::string& id,
+                                       NotePatch patch, int64_t now = kNow,
+                                       std::optional<WriteBase> base = std::nullopt) {
+    return store->upsert_note(user, id, patch, {"", "uncategorized", "Ann"}, now, base);
   }
 
   testing::TempDir dir;
@@ -78,7 +79,13 @@ TEST_F(SqliteStoreTest, AnotherUsersNoteIsNeitherVisibleNorWritableNorDeletable)
   intrusion.title = "theirs";
   auto taken = write("user_b", "note-1-cccccc", intrusion, kNow + 10);
   ASSERT_FALSE(taken.ok());
-  EXPECT_EQ(taken.error(), StoreError::kIdTaken);
+  EXPECT_EQ(taken.error().kind, StoreError::kIdTaken);
+  EXPECT_FALSE(taken.error().current.has_value());  // another user's row never comes back
+  // A base names no other user's row either.
+  auto based =
+      write("user_b", "note-1-cccccc", intrusion, kNow + 10, WriteBase(format_iso_ms(kNow)));
+  ASSERT_FALSE(based.ok());
+  EXPECT_EQ(based.error().kind, StoreError::kIdTaken);
   EXPECT_FALSE(store->delete_note("user_b", "note-1-cccccc"));
   EXPECT_TRUE(store->list_notes("user_b").empty());
 
@@ -88,6 +95,39 @@ TEST_F(SqliteStoreTest, AnotherUsersNoteIsNeitherVisibleNorWritableNorDeletable)
   EXPECT_EQ(rows[0].updatedAt, format_iso_ms(kNow));
   EXPECT_TRUE(store->delete_note("user_a", "note-1-cccccc"));
   EXPECT_FALSE(store->delete_note("user_a", "note-1-cccccc"));
+}
+
+TEST_F(SqliteStoreTest, ConditionalWriteHappensOnlyAtItsBase) {
+  NotePatch first;
+  first.content = "one";
+  const auto created = write("user_a", "note-1-dddddd", first, kNow, WriteBase());
+  ASSERT_TRUE(created.ok());
+  const std::string seen = created->updatedAt;
+
+  NotePatch other;
+  other.content = "two";
+  ASSERT_TRUE(write("user_a", "note-1-dddddd", other, kNow + 10, WriteBase(seen)).ok());
+
+  // Both a write based on the older stamp and a second "no row yet" create are refused with
+  // the stored row, and change nothing.
+  NotePatch late;
+  late.content = "three";
+  for (const WriteBase& base : {WriteBase(seen), WriteBase()}) {
+    const auto refused = write("user_a", "note-1-dddddd", late, kNow + 20, base);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, StoreError::kStale);
+    ASSERT_TRUE(refused.error().current.has_value());
+    EXPECT_EQ(refused.error().current->content, "two");
+    EXPECT_EQ(refused.error().current->updatedAt, format_iso_ms(kNow + 10));
+  }
+  EXPECT_EQ(store->list_notes("user_a")[0].content, "two");
+
+  // A row deleted meanwhile is created again by a based write; no base writes as before.
+  ASSERT_TRUE(store->delete_note("user_a", "note-1-dddddd"));
+  ASSERT_TRUE(write("user_a", "note-1-dddddd", late, kNow + 30, WriteBase(seen)).ok());
+  const auto plain = write("user_a", "note-1-dddddd", other, kNow + 40);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(plain->content, "two");
 }
 
 TEST_F(SqliteStoreTest, TicketsRedeemOnceAndExpire) {

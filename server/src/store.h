@@ -31,6 +31,17 @@ struct FeedbackEntry {
 enum class StoreError {
   kEmailTaken,  // create_user: another account has the e-mail
   kIdTaken,     // upsert_note: the id belongs to another user
+  kStale,       // upsert_note: the row is not at the stamp the write was based on
+};
+
+// The stamp a conditional write was based on: the `updatedAt` the writer last saw, or none for
+// a write that expects the row not to exist yet.
+using WriteBase = std::optional<std::string>;
+
+// Why upsert_note wrote nothing; `current` is the stored row when the write was stale.
+struct UpsertRefusal {
+  StoreError kind;
+  std::optional<NoteRow> current;
 };
 
 // Values a note gets when a write creates it and the write does not name them.
@@ -62,10 +73,14 @@ class Store {
   virtual std::vector<NoteRow> list_notes(std::string_view user_id) = 0;
   // Creates the row when the id is new, else applies the patch to the user's row. The row's
   // `updatedAt` becomes `now_ms`, or one millisecond after its previous stamp when that is
-  // not earlier, so every write gets a later stamp than the one before.
-  virtual Result<NoteRow, StoreError> upsert_note(std::string_view user_id, std::string_view id,
-                                                  const NotePatch& patch,
-                                                  const NoteDefaults& defaults, int64_t now_ms) = 0;
+  // not earlier, so every write gets a later stamp than the one before. With a `base`, the
+  // write happens only while the row is still at that stamp (a row that is gone is created
+  // again), or, for a base of none, only while no row exists; otherwise it is refused as
+  // kStale with the stored row. Without a base the write is unconditional.
+  virtual Result<NoteRow, UpsertRefusal> upsert_note(std::string_view user_id, std::string_view id,
+                                                     const NotePatch& patch,
+                                                     const NoteDefaults& defaults, int64_t now_ms,
+                                                     const std::optional<WriteBase>& base) = 0;
   // False when the user has no note with that id.
   virtual bool delete_note(std::string_view user_id, std::string_view id) = 0;
 
