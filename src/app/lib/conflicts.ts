@@ -68,7 +68,8 @@ export function createConflictResolver(engine: SyncEngine) {
         };
         await vault.put(scope, extra);
       }
-      await vault.put(scope, { ...record, conflictServer: null, dirty: true });
+      // Decided against the cloud copy the user saw: the push is based on it.
+      await vault.put(scope, { ...record, conflictServer: null, dirty: true, baseUpdatedAt: copy.updatedAt });
       return { record, copy, extra };
     });
     if (!decided) return null;
@@ -83,7 +84,7 @@ export function createConflictResolver(engine: SyncEngine) {
     }
     let extra = decided.extra;
     if (extra) void mirror.mirrorNoteToFolder(extra);
-    const local: VaultNote = { ...record, conflictServer: null, dirty: true };
+    const local: VaultNote = { ...record, conflictServer: null, dirty: true, baseUpdatedAt: copy.updatedAt };
 
     const pushed = await pushAll(scope, client);
     const primary = pushed.find((r) => r.id === id) ?? (await vault.get(scope, id)) ?? local;

@@ -111,7 +111,11 @@ describe("new notes", () => {
     expect(calls).toEqual(["create Late"]);
     holdCreates.forEach((release) => release());
     await Promise.all([first, second]);
-    expect(calls).toEqual(["create Late", 'update {"title":"Late","content":"and more","category":"Drafts"}']);
+    // Sent once the create's answer is in, based on the stamp it produced.
+    expect(calls).toEqual([
+      "create Late",
+      expect.stringMatching(/^update \{"title":"Late","content":"and more","category":"Drafts","baseUpdatedAt":"2026-[^"]+"\}$/),
+    ]);
     expect(world.server.rows()[0]).toMatchObject({ content: "and more", category: "Drafts" });
     expect(useStore.getState().notes.map((n) => n.content)).toEqual(["and more"]);
   });
@@ -156,6 +160,36 @@ describe("saving", () => {
     expect(toasts).toContain("Kept both — cloud version saved as a new note");
     expect(world.server.rows().map((r) => r.content).sort()).toEqual(["mine, final", "theirs"]);
     expect(inputs.navigate).toHaveBeenLastCalledWith(expect.stringMatching(/^\/note\/shared-conflict-/));
+  });
+});
+
+describe("a save the service refuses", () => {
+  it("turns into a conflict on screen, and Keep mine then reaches the service", async () => {
+    const other = world.device("other");
+    const made = await device.engine.vaultCreateNote(SIM_USER, { title: "Shared", content: "v1" });
+    await device.sync();
+    await other.sync();
+    await other.engine.vaultSaveEdit(SIM_USER, { ...(await other.vault.get(SIM_USER, made.id))!, content: "theirs" });
+    await other.sync();
+    // This device has not pulled since: its live save is based on v1.
+    const shown: StoreNote = { ...made, content: "mine" };
+    useStore.setState({ notes: [shown] });
+    const a = actions();
+    await a.handleSave(shown);
+
+    expect(world.server.rows()[0].content).toBe("theirs");
+    expect(errors).toEqual([]);
+    const record = (await device.vault.get(SIM_USER, made.id))!;
+    expect(record).toMatchObject({ content: "mine", dirty: true });
+    expect(record.conflictServer?.content).toBe("theirs");
+    expect(useStore.getState().notes[0]).toMatchObject({ content: "mine", conflictServer: { content: "theirs" } });
+    expect(device.engine.getSyncSnapshot()).toMatchObject({ status: "conflict", conflictCount: 1 });
+
+    await a.handleResolveConflict("mine", { ...shown, content: "mine, final" });
+    expect(toasts).toContain("Kept your version");
+    expect(world.server.rows()[0].content).toBe("mine, final");
+    await device.sync();
+    expect(await device.vault.get(SIM_USER, made.id)).toMatchObject({ dirty: false, conflictServer: null });
   });
 });
 

@@ -11,7 +11,7 @@ import { baseName, splitHeadingTitle } from "./markdownText";
 import { isLocalNoteId, isoNow, newNoteId, type ApiNote, type Note } from "./note";
 import type { NotesApi } from "./notesApi";
 import { notesMirror, type NotesMirror } from "./notesMirror";
-import { foldPushAnswer, notesSync, type SyncEngine } from "./notesSync";
+import { notesSync, type SyncEngine } from "./notesSync";
 import { reportError as appReportError } from "./reportError";
 import { noteSlug } from "./slugs";
 import { asSynced, vaultToUiNote, type VaultNote } from "./vaultRecords";
@@ -90,18 +90,24 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
   const newNoteIdRef: { current: string | null } = { current: null };
   const unpersisted = new Set<string>();
   const discarded = new Set<string>();
-  const pendingCreates = new Map<string, Promise<unknown>>();
+  const liveWrites = new Map<string, Promise<unknown>>();
 
-  function track(id: string, request: Promise<unknown>): Promise<unknown> {
-    const settled = request.then(
+  /**
+   * Runs a note's live writes one after another: each starts once the answer
+   * before it is folded into the vault, so it carries the base that answer
+   * produced instead of being refused by this device's own previous save.
+   */
+  function inTurn<T>(id: string, write: () => Promise<T>): Promise<T> {
+    const run = (liveWrites.get(id) ?? Promise.resolve()).then(write);
+    const settled = run.then(
       () => undefined,
       () => undefined,
     );
-    pendingCreates.set(id, settled);
+    liveWrites.set(id, settled);
     void settled.then(() => {
-      if (pendingCreates.get(id) === settled) pendingCreates.delete(id);
+      if (liveWrites.get(id) === settled) liveWrites.delete(id);
     });
-    return request;
+    return run;
   }
 
   function openNote(note: Pick<Note, "id" | "title">): void {
@@ -148,13 +154,17 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
     }
   }
 
-  /** Folds a create or update answer into the vault; the next pull confirms it. */
+  /**
+   * Folds a create or update answer into the vault. A write the service
+   * refused because another device changed the note turns it into a conflict:
+   * the note on screen gets the cloud copy attached, its text stays as typed.
+   */
   async function foldAnswer(scope: string | null, sent: Pick<Note, "title" | "content" | "category">, row: ApiNote) {
     if (!scope) return;
-    await engine.withVaultLock(scope, async () => {
-      const current = await vault.get(scope, row.id || "");
-      if (current) await vault.put(scope, foldPushAnswer(current, sent, row));
-    });
+    const stored = await engine.storeWriteAnswer(scope, sent, row);
+    const conflict = stored ? vaultToUiNote(stored).conflictServer : null;
+    const shown = conflict && store.getState().notes.find((n) => n.id === stored?.id);
+    if (shown && !shown.conflictServer) store.getState().updateNote({ ...shown, conflictServer: conflict });
   }
 
   function saveToVault(scope: string | null, note: StoreNote, trashed: boolean, updatedAt?: string): Promise<VaultNote> | null {
@@ -185,11 +195,11 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
       if (isBlank(updated)) return;
       unpersisted.delete(updated.id);
       try {
-        const row = await track(
-          updated.id,
-          api.create({ id: updated.id, ...sent, author: updated.author }),
-        ) as ApiNote;
-        await foldAnswer(scope, sent, row);
+        // Expects no row yet, so a retried create never replaces another device's edit of it.
+        await inTurn(updated.id, async () => {
+          const row = await api.create({ id: updated.id, ...sent, author: updated.author, baseUpdatedAt: null });
+          await foldAnswer(scope, sent, row);
+        });
       } catch (err) {
         unpersisted.add(updated.id);
         reportError("Your note couldn't sync", err, "It's kept on this device — typing again will retry.");
@@ -197,17 +207,22 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
       return;
     }
 
-    await pendingCreates.get(updated.id);
     try {
       if (isLocalNoteId(updated.id)) {
         await folder.updateLocalNote(updated.id, { content: updated.content });
         return;
       }
-      // While the cloud copy waits for the user's decision, a live push would
-      // overwrite it on the server and end the conflict without one.
-      if ((await saved)?.conflictServer) return;
-      const row = await api.update(updated.id, sent);
-      await foldAnswer(scope, sent, row);
+      await saved;
+      await inTurn(updated.id, async () => {
+        const record = scope ? await vault.get(scope, updated.id) : null;
+        // While the cloud copy waits for the user's decision, a live push would
+        // overwrite it on the server and end the conflict without one.
+        if (record?.conflictServer) return;
+        // Based on the version the vault agrees with, so the service refuses
+        // it when another device's text arrived meanwhile.
+        const row = await api.update(updated.id, record ? { ...sent, baseUpdatedAt: record.baseUpdatedAt } : sent);
+        await foldAnswer(scope, sent, row);
+      });
     } catch (err) {
       reportError(
         "Couldn't save your note",
@@ -249,10 +264,16 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
       first ??= note;
       // Kept in the vault too, so the note survives a reload and the next cycle retries a failed create.
       void saveToVault(inputs.vaultUserId, note, false);
-      track(
-        note.id,
+      inTurn(note.id, () =>
         inputs.api
-          .create({ id: note.id, title: note.title, content: note.content, category: note.category, author: note.author })
+          .create({
+            id: note.id,
+            title: note.title,
+            content: note.content,
+            category: note.category,
+            author: note.author,
+            baseUpdatedAt: null,
+          })
           .then((row) => foldAnswer(inputs.vaultUserId, note, row)),
       ).catch((err) =>
         reportError("An imported note couldn't sync", err, "It's still in your list — editing it will retry."),

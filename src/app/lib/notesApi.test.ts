@@ -9,6 +9,7 @@ import {
   createLocalNotesApi,
   createNotesApi,
   HTML_RESPONSE_NO_BACKEND,
+  isRefusedRow,
   LOCAL_KEY_RECORD_KEY,
   LOCAL_NOTES_KEY,
 } from "./notesApi";
@@ -120,6 +121,29 @@ describe("notes client against the backend", () => {
     expect(isOwnStamp("t", "2026-03-02T00:00:00.009Z")).toBe(false);
   });
 
+  it("answers a refused conditional write with the service's row, records no stamp, and raises other 409s", async () => {
+    const current = row("n", "2026-03-02T00:00:00.020Z");
+    const answers = [
+      json(409, { error: "the note changed since baseUpdatedAt", current }),
+      json(409, { error: "the note changed since baseUpdatedAt", current }),
+      json(409, { error: "note id is already in use" }),
+    ];
+    const f = fakeFetch(() => answers.shift()!);
+    const api = createNotesApi(token, { fetchImpl: f.impl, fallback: false });
+    const patched = await api.update("n", { content: "mine", baseUpdatedAt: "2026-03-02T00:00:00.010Z" });
+    expect(isRefusedRow(patched)).toBe(true);
+    expect(patched).toMatchObject({ id: "n", content: "c", updatedAt: current.updatedAt });
+    expect(JSON.parse(f.calls[0].body!)).toEqual({ content: "mine", baseUpdatedAt: "2026-03-02T00:00:00.010Z" });
+    expect(isRefusedRow(await api.create({ id: "n", content: "mine", baseUpdatedAt: null }))).toBe(true);
+    expect(isOwnStamp("n", current.updatedAt)).toBe(false);
+    await expect(api.update("n", { content: "x" })).rejects.toMatchObject({ status: 409 });
+  });
+
+  it("takes a DELETE answered 404 as done", async () => {
+    const f = fakeFetch(() => json(404, { error: "note not found" }));
+    expect(await createNotesApi(token, { fetchImpl: f.impl, fallback: false }).remove("gone")).toBeNull();
+  });
+
   it("escapes the note id in the path", async () => {
     const f = fakeFetch(() => json(200, row("x")));
     await createNotesApi(token, { fetchImpl: f.impl }).update("a/../b?c", { title: "t" });
@@ -189,8 +213,9 @@ describe("local notes store", () => {
     const api = createLocalNotesApi(memoryStorage());
     const made = await api.update("ghost", { title: "Boo" });
     expect(made).toMatchObject({ id: "ghost", title: "Boo", content: "", category: "uncategorized", author: "Dev User", trashed: false });
-    const patched = await api.update("ghost", { trashed: true });
+    const patched = await api.update("ghost", { trashed: true, baseUpdatedAt: "2020-01-01T00:00:00.000Z" });
     expect(patched).toMatchObject({ title: "Boo", trashed: true });
+    expect(patched).not.toHaveProperty("baseUpdatedAt"); // one device: nothing to conflict with
     expect(await api.list()).toHaveLength(1);
     expect(await api.remove("ghost")).toBeNull();
     expect(await api.list()).toEqual([]);

@@ -27,10 +27,13 @@ export interface Transport {
 /** A failed backend call. `status` is absent for transport failures and non-JSON answers. */
 export class BackendError extends Error {
   readonly status?: number;
-  constructor(message: string, status?: number) {
+  /** The parsed JSON body of an error answer. */
+  readonly body?: unknown;
+  constructor(message: string, status?: number, body?: unknown) {
     super(message);
     this.name = "BackendError";
     this.status = status;
+    this.body = body;
   }
 }
 
@@ -38,14 +41,43 @@ export function isNoBackendError(error: unknown): boolean {
   return error instanceof Error && error.message === HTML_RESPONSE_NO_BACKEND;
 }
 
-export type NewNote = Partial<ApiNote>;
-export type NotePatch = Partial<Pick<ApiNote, "title" | "content" | "category" | "author" | "trashed" | "thumbnailUrl">>;
+/**
+ * Makes a write conditional: the `updatedAt` the writer last saw, or null for
+ * a note it believes the service does not hold yet. The service refuses the
+ * write when the note has moved on; without it the write is unconditional.
+ */
+export interface WriteBase {
+  baseUpdatedAt?: string | null;
+}
+
+export type NewNote = Partial<ApiNote> & WriteBase;
+export type NotePatch = Partial<Pick<ApiNote, "title" | "content" | "category" | "author" | "trashed" | "thumbnailUrl">> &
+  WriteBase;
+
+/**
+ * The answer to a conditional write the service refused because the note
+ * moved past the write's base: the note as the service holds it now. Nothing
+ * was written; the caller shows a conflict instead of retrying.
+ */
+export type RefusedRow = ApiNote & { refused: true };
+
+export function isRefusedRow(row: unknown): row is RefusedRow {
+  return typeof row === "object" && row !== null && (row as { refused?: unknown }).refused === true;
+}
+
+/** The service's row from a refused conditional write, or null for any other error. */
+function refusedRow(error: unknown): RefusedRow | null {
+  if (!(error instanceof BackendError) || error.status !== 409) return null;
+  const current = (error.body as { current?: unknown } | null)?.current;
+  return typeof current === "object" && current !== null ? { ...(current as ApiNote), refused: true } : null;
+}
 
 export interface NotesApi {
   /** Every row of the user, trashed ones included, fields as stored. */
   list(): Promise<ApiNote[]>;
+  /** With a base, a write the service refuses answers a `RefusedRow` instead of raising. */
   create(data: NewNote): Promise<ApiNote>;
-  /** An id the backend has never seen is created (upsert). */
+  /** An id the backend has never seen is created (upsert). Refused writes as for `create`. */
   update(id: string, patch: NotePatch): Promise<ApiNote>;
   /** null for a 204 answer, else the answer's body. */
   remove(id: string): Promise<unknown>;
@@ -84,7 +116,10 @@ export async function authFetch<T = unknown>(
   if (res.status === 204) return null;
   // Before the status test, so an HTML error page of any status ends here.
   if (!isJson(res)) throw new BackendError(HTML_RESPONSE_NO_BACKEND);
-  if (!res.ok) throw new BackendError(`Request failed (${res.status})`, res.status);
+  if (!res.ok) {
+    const body: unknown = await res.json().catch(() => null);
+    throw new BackendError(`Request failed (${res.status})`, res.status, body);
+  }
   return (await res.json()) as T;
 }
 
@@ -139,12 +174,14 @@ export function createLocalNotesApi(storage: KeyValueStorage | null = localStore
       const now = isoNow();
       const rows = read();
       const index = rows.findIndex((r) => r.id === id);
+      // One device, one store: there is nobody to conflict with.
+      const { baseUpdatedAt: _base, ...fields } = patch;
       if (index >= 0) {
-        rows[index] = { ...rows[index], ...patch, updatedAt: now };
+        rows[index] = { ...rows[index], ...fields, updatedAt: now };
         write(rows);
         return rows[index];
       }
-      const row: ApiNote = { ...blank(id, now), ...patch, updatedAt: now };
+      const row: ApiNote = { ...blank(id, now), ...fields, updatedAt: now };
       write([row, ...rows]);
       return row;
     },
@@ -212,19 +249,41 @@ export function createNotesApi(getToken: TokenSource, options: NotesApiOptions =
 
   const path = (id: string) => `/api/notes/${encodeURIComponent(id)}`;
 
+  /** A refused conditional write answers the service's row instead of raising. */
+  async function settle<T extends ApiNote>(write: () => Promise<T>): Promise<T | RefusedRow> {
+    try {
+      return await write();
+    } catch (error) {
+      const row = refusedRow(error);
+      if (row) return row;
+      throw error;
+    }
+  }
+
+  // The outbox replays through this too: a refused replay answers the row and
+  // leaves the queue, and the note, still dirty in the vault, meets that row
+  // as a conflict in the next pull.
   async function patch(id: string, body: NotePatch): Promise<ApiNote> {
-    const row = await orLocal(
-      async () => (await request<ApiNote>(path(id), { method: "PATCH", body: JSON.stringify(body) })) as ApiNote,
-      () => local.update(id, body),
+    const row = await settle(() =>
+      orLocal(
+        async () => (await request<ApiNote>(path(id), { method: "PATCH", body: JSON.stringify(body) })) as ApiNote,
+        () => local.update(id, body),
+      ),
     );
     // A write that carried no text (trash, restore) proves nothing about the
     // row's text: another device's edit may be what the row holds at this stamp.
-    if ("title" in body || "content" in body) recordPushedStamp(row?.id || id, row?.updatedAt);
+    if (!isRefusedRow(row) && ("title" in body || "content" in body)) recordPushedStamp(row?.id || id, row?.updatedAt);
     return row;
   }
 
-  function del(id: string): Promise<unknown> {
-    return orLocal(() => request(path(id), { method: "DELETE" }), () => local.remove(id));
+  async function del(id: string): Promise<unknown> {
+    try {
+      return await orLocal(() => request(path(id), { method: "DELETE" }), () => local.remove(id));
+    } catch (error) {
+      // Already gone (deleted on another device, or an earlier attempt whose answer was lost).
+      if (error instanceof BackendError && error.status === 404) return null;
+      throw error;
+    }
   }
 
   const outbox: Outbox | null =
@@ -239,9 +298,11 @@ export function createNotesApi(getToken: TokenSource, options: NotesApiOptions =
       const startedAt = Date.now();
       let row: ApiNote;
       try {
-        row = await orLocal(
-          async () => (await request<ApiNote>("/api/notes", { method: "POST", body: JSON.stringify(data) })) as ApiNote,
-          () => local.create(data),
+        row = await settle(() =>
+          orLocal(
+            async () => (await request<ApiNote>("/api/notes", { method: "POST", body: JSON.stringify(data) })) as ApiNote,
+            () => local.create(data),
+          ),
         );
       } catch (error) {
         if (outbox && data.id && isTransient(error)) {
@@ -250,6 +311,7 @@ export function createNotesApi(getToken: TokenSource, options: NotesApiOptions =
         }
         throw error;
       }
+      if (isRefusedRow(row)) return row;
       recordPushedStamp(row?.id || data.id, row?.updatedAt);
       if (outbox && data.id) outbox.clear(data.id, data, startedAt);
       return row;
@@ -259,7 +321,7 @@ export function createNotesApi(getToken: TokenSource, options: NotesApiOptions =
       const startedAt = Date.now();
       try {
         const row = await patch(id, body);
-        outbox?.clear(id, body, startedAt);
+        if (!isRefusedRow(row)) outbox?.clear(id, body, startedAt);
         return row;
       } catch (error) {
         if (outbox && isTransient(error)) {

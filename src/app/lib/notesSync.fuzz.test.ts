@@ -1,12 +1,11 @@
 // The multi-device sync fuzzer against the in-memory notes service. A failure
 // prints the seed and the steps; replay one seed with
 //   SYNC_FUZZ_SEED=<seed> SYNC_FUZZ_STEPS=<steps> npx vitest run src/app/lib/notesSync.fuzz.test.ts
-// SYNC_FUZZ_OUTBOX=1 gives every device an offline outbox, SYNC_FUZZ_LIVE=1
-// makes saves go to the service at once as the editor's do, and
-// SYNC_FUZZ_OVERLAP=1 lets two devices' requests be in flight together; all
-// three expose the service's unconditional writes (a replayed, live or
-// concurrent write replaces another device's text it never saw), so they are
-// off in CI.
+// By default every device has an offline outbox, saves also go to the
+// service at once as the editor's do, and two devices' requests may be in
+// flight together: the ways a write can meet another device's text it never
+// saw. Switch one off with SYNC_FUZZ_OUTBOX=0, SYNC_FUZZ_LIVE=0 or
+// SYNC_FUZZ_OVERLAP=0 to narrow a failure down.
 
 import { afterAll, beforeAll, describe, it, vi } from "vitest";
 import { memoryStorage } from "./testing/memoryStorage";
@@ -14,10 +13,9 @@ import { createSimWorld } from "./testing/simWorld";
 import { runSyncFuzz } from "./testing/syncFuzz";
 
 const STEPS = Number(process.env.SYNC_FUZZ_STEPS ?? 120);
-// Known limits of the unconditional service writes, off by default (see syncFuzz.ts).
-const OUTBOX = process.env.SYNC_FUZZ_OUTBOX === "1";
-const LIVE = process.env.SYNC_FUZZ_LIVE === "1";
-const OVERLAP = process.env.SYNC_FUZZ_OVERLAP === "1";
+const OUTBOX = process.env.SYNC_FUZZ_OUTBOX !== "0";
+const LIVE = process.env.SYNC_FUZZ_LIVE !== "0";
+const OVERLAP = process.env.SYNC_FUZZ_OVERLAP !== "0";
 const SEEDS = process.env.SYNC_FUZZ_SEED
   ? [Number(process.env.SYNC_FUZZ_SEED)]
   : [1, 2, 3, 4, 5, 6, 7, 8];

@@ -2,7 +2,8 @@ import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { STREAKS_NOTE_ID, type ApiNote } from "./note";
-import { findFloodDupeIds, mergePull, type SyncSnapshot } from "./notesSync";
+import { findFloodDupeIds, foldRefusedWrite, mergePull, type SyncSnapshot } from "./notesSync";
+import { memoryStorage } from "./testing/memoryStorage";
 import { createSimWorld, SIM_USER, type SimWorld } from "./testing/simWorld";
 import { asDirtyLocal, asSynced, type VaultNote } from "./vaultRecords";
 
@@ -85,6 +86,30 @@ describe("mergePull", () => {
     expect(merged.map((r) => r.id).sort()).toEqual(["edited", "local:/tmp/a.md", "new"]);
     expect(merged.find((r) => r.id === "new")!.conflictServer).toBeNull();
     expect(merged.find((r) => r.id === "local:/tmp/a.md")!.content).toBe("body local:/tmp/a.md");
+  });
+});
+
+describe("foldRefusedWrite", () => {
+  const base = asSynced(row("a", { content: "v1", updatedAt: T0 }));
+  const local = asDirtyLocal(row("a", { content: "mine" }), base);
+  const refused = (over: Partial<ApiNote>) => ({ ...row("a", { updatedAt: T1, ...over }), refused: true as const });
+  const own = (stamp: string) => (_id: string, s: string) => s === stamp;
+  const none = () => false;
+
+  it.each([
+    { case: "another device's text: conflict, local text kept", record: local, row: refused({ content: "theirs" }), isOwn: none,
+      expect: { content: "mine", dirty: true, baseUpdatedAt: T0, conflict: "theirs" } },
+    { case: "the service already holds this text: clean at its stamp", record: local, row: refused({ content: "mine" }), isOwn: none,
+      expect: { content: "mine", dirty: false, baseUpdatedAt: T1, conflict: undefined } },
+    { case: "this device's own earlier save: base moves, still dirty", record: local, row: refused({ content: "mine before" }), isOwn: own(T1),
+      expect: { content: "mine", dirty: true, baseUpdatedAt: T1, conflict: undefined } },
+    { case: "a never-synced note whose id is taken by other text: conflict", record: asDirtyLocal(row("a", { content: "mine" })),
+      row: refused({ content: "theirs" }), isOwn: none, expect: { content: "mine", dirty: true, baseUpdatedAt: null, conflict: "theirs" } },
+  ])("$case", ({ record, row: answer, isOwn, expect: want }) => {
+    const folded = foldRefusedWrite(record, answer, isOwn);
+    expect(folded).toMatchObject({ content: want.content, dirty: want.dirty, baseUpdatedAt: want.baseUpdatedAt });
+    expect(folded.conflictServer?.content).toBe(want.conflict);
+    expect(folded.conflictServer ?? {}).not.toHaveProperty("refused");
   });
 });
 
@@ -217,6 +242,65 @@ describe("sync cycles between devices", () => {
     expect(mdFiles(b.folder)).toEqual([]);
     await c.sync();
     expect(world.server.rows().map((r) => r.content)).toEqual(["rescued"]);
+  });
+
+  it("a push based on a stale pull is refused and becomes a conflict; Keep mine then goes through", async () => {
+    const a = world.device("a");
+    const b = world.device("b");
+    const note = await a.engine.vaultCreateNote(SIM_USER, { title: "Shared", content: "v1" });
+    await a.sync();
+    await b.sync();
+    const stale = world.server.rows();
+    await b.engine.vaultSaveEdit(SIM_USER, { ...(await b.vault.get(SIM_USER, note.id))!, content: "from b" });
+    await b.sync();
+    await a.engine.vaultSaveEdit(SIM_USER, { ...(await a.vault.get(SIM_USER, note.id))!, content: "from a" });
+    // Both devices pushing at once: a's pull still shows v1 when it pushes.
+    await a.engine.runSyncCycle(SIM_USER, async () => stale, a.client);
+    const record = (await a.vault.get(SIM_USER, note.id))!;
+    expect(record).toMatchObject({ content: "from a", dirty: true });
+    expect(record.conflictServer?.content).toBe("from b");
+    expect(world.server.rows()[0].content).toBe("from b");
+    expect(a.engine.getSyncSnapshot()).toMatchObject({ status: "conflict", conflictCount: 1 });
+
+    await a.resolveConflict(SIM_USER, note.id, "mine", a.client);
+    expect(world.server.rows()[0].content).toBe("from a");
+    await b.sync();
+    expect(await b.vault.get(SIM_USER, note.id)).toMatchObject({ content: "from a", dirty: false });
+  });
+
+  it("an outbox replay refused after another device's edit is dropped; the note becomes a conflict, nothing is lost", async () => {
+    vi.stubGlobal("window", new EventTarget());
+    vi.stubGlobal("document", Object.assign(new EventTarget(), { visibilityState: "visible" }));
+    vi.stubGlobal("localStorage", memoryStorage());
+    try {
+      const a = world.device("a", `outbox-refused-${Date.now()}`);
+      const b = world.device("b");
+      const note = await a.engine.vaultCreateNote(SIM_USER, { title: "Shared", content: "v1" });
+      await a.sync();
+      await b.sync();
+      // Offline on a: the save is queued with its base.
+      a.online = false;
+      const saved = await a.engine.vaultSaveEdit(SIM_USER, { ...(await a.vault.get(SIM_USER, note.id))!, content: "offline" });
+      const sent = { title: saved.title, content: saved.content, category: saved.category };
+      await a.engine.storeWriteAnswer(SIM_USER, sent, await a.client.update(note.id, { ...sent, baseUpdatedAt: saved.baseUpdatedAt }));
+      expect(a.outbox!.size()).toBe(1);
+      await b.engine.vaultSaveEdit(SIM_USER, { ...(await b.vault.get(SIM_USER, note.id))!, content: "from b" });
+      await b.sync();
+
+      a.online = true;
+      await a.outbox!.flush();
+      expect(a.outbox!.size()).toBe(0);
+      expect(world.server.rows()[0].content).toBe("from b");
+      await a.sync();
+      const record = (await a.vault.get(SIM_USER, note.id))!;
+      expect(record).toMatchObject({ content: "offline", dirty: true });
+      expect(record.conflictServer?.content).toBe("from b");
+
+      await a.resolveConflict(SIM_USER, note.id, "mine", a.client);
+      expect(world.server.rows()[0].content).toBe("offline");
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("a failed pull while online reports offline with the message and still mirrors the folder", async () => {

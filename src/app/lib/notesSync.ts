@@ -8,11 +8,10 @@
 import { useStore, type StoreNote } from "../store";
 import { cleanTitleForFile } from "./localFiles";
 import { isLocalNoteId, isoNow, newNoteId, STREAKS_NOTE_ID, type ApiNote } from "./note";
-import type { NotesApi } from "./notesApi";
+import { isRefusedRow, type NotePatch, type NotesApi, type RefusedRow } from "./notesApi";
 import { notesMirror, type NotesMirror } from "./notesMirror";
 import { vaultDelete, vaultGet, vaultList, vaultPut, vaultPutMany } from "./notesVault";
 import { isOwnStamp as windowIsOwnStamp } from "./ownWrites";
-import { isQueuedRow } from "./outbox";
 import {
   applyPushResponse,
   asDirtyLocal,
@@ -107,28 +106,53 @@ export function mergePull(
 }
 
 /**
- * Folds a push answer into the re-read record, but leaves it dirty: the
- * server takes writes unconditionally, so another device may have written
- * between our last pull and this push, or may write right after it. Only a
- * pull that shows the server still holding exactly this text (at the stamp
- * the push produced) makes the record clean; one that shows other text at
- * another stamp makes it a conflict, so neither device's text is dropped.
+ * Folds the row a refused write answered with into the re-read record, as a
+ * pull of that row would: the same text is confirmed, this device's own
+ * earlier write only moves the base, and anything else is another device's
+ * text, attached as the conflict copy while the local text stays. A
+ * never-synced note refused because its id is already on the service is
+ * judged the same way.
  */
-export function foldPushAnswer(current: VaultNote, pushed: PushedFields, row: Partial<ApiNote>): VaultNote {
-  const folded = applyPushResponse(current, pushed, row);
-  return folded.dirty ? folded : { ...folded, dirty: true };
+export function foldRefusedWrite(current: VaultNote, refused: RefusedRow, isOwn: OwnStampTest): VaultNote {
+  const { refused: _refused, ...row } = refused;
+  if (contentEqual(current, row)) return asSynced(row);
+  if (isOwn(row.id, row.updatedAt)) {
+    const newer = !current.baseUpdatedAt || row.updatedAt > current.baseUpdatedAt;
+    return newer ? { ...current, baseUpdatedAt: row.updatedAt } : current;
+  }
+  return { ...current, conflictServer: row };
 }
 
-/** Records the server now holds exactly, at the stamp their push produced. */
-function confirmedByPull(records: readonly VaultNote[], rows: readonly ApiNote[]): Map<string, VaultNote> {
-  const byId = new Map(rows.map((r) => [r.id, r]));
-  const confirmed = new Map<string, VaultNote>();
-  for (const record of records) {
-    const row = byId.get(record.id);
-    if (!record.dirty || record.conflictServer || !row) continue;
-    if (row.updatedAt === record.baseUpdatedAt && contentEqual(record, row)) confirmed.set(record.id, asSynced(row));
-  }
-  return confirmed;
+/**
+ * Folds the answer of a write that carried the record's base into the record
+ * re-read after it returned. Writes carry the base, so an accepted one proves
+ * the service held the version this device last saw and now holds this text.
+ */
+export function foldWriteAnswer(
+  current: VaultNote,
+  pushed: PushedFields,
+  row: ApiNote,
+  isOwn: OwnStampTest,
+): VaultNote {
+  return isRefusedRow(row) ? foldRefusedWrite(current, row, isOwn) : applyPushResponse(current, pushed, row);
+}
+
+/**
+ * The fields of a record a push sends, with its base so the service refuses
+ * the write once another device's text arrived; synthetic notes, where the
+ * last writer wins, are written unconditionally.
+ */
+export function pushBody(record: VaultNote): NotePatch {
+  const body: NotePatch = {
+    title: record.title,
+    content: record.content,
+    category: record.category,
+    trashed: record.trashed,
+    author: record.author,
+  };
+  if (!SYNTHETIC_LWW_IDS.has(record.id)) body.baseUpdatedAt = record.baseUpdatedAt;
+  if (record.thumbnailUrl !== undefined) body.thumbnailUrl = record.thumbnailUrl;
+  return body;
 }
 
 /** The duplicate check's title family: cleaned, lower case, without trailing counters. */
@@ -252,6 +276,12 @@ export interface SyncEngine {
   vaultCreateNote(scope: string, data?: NewVaultNote): Promise<VaultNote>;
   /** Pushes every dirty record of the list; returns the list with the folded answers. */
   pushDirtyNotes(scope: string, client: NotesApi, records: readonly VaultNote[]): Promise<VaultNote[]>;
+  /**
+   * Folds the answer of a write of one note (sent with the record's base)
+   * into its vault record; a refused write becomes a conflict there. Returns
+   * the stored record, or null when the note left the vault meanwhile.
+   */
+  storeWriteAnswer(scope: string, pushed: PushedFields, row: ApiNote): Promise<VaultNote | null>;
   /** Status after a local edit, create, import or promotion. */
   emitLocalEditStatus(scope: string): Promise<void>;
   /** Status after a conflict was resolved. */
@@ -296,13 +326,22 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
     }
   }
 
-  /** Pushes dirty records; `answered` counts the pushes the server itself answered. */
-  async function pushDirtyNotes(scope: string, client: NotesApi, records: readonly VaultNote[]) {
-    return (await pushAndCount(scope, client, records)).working;
+  async function storeWriteAnswer(scope: string, pushed: PushedFields, row: ApiNote): Promise<VaultNote | null> {
+    const { folded, conflicted } = await withVaultLock(scope, async () => {
+      const current = await vault.get(scope, row.id);
+      if (!current) return { folded: null, conflicted: false };
+      const next = foldWriteAnswer(current, pushed, row, deps.isOwnStamp);
+      await vault.put(scope, next);
+      return { folded: next, conflicted: !!next.conflictServer && !current.conflictServer };
+    });
+    // A running cycle reports the conflict when it ends.
+    if (conflicted && snapshot.status !== "syncing") {
+      emit({ status: "conflict", ...countsOf(await vault.list(scope)) });
+    }
+    return folded;
   }
 
-  async function pushAndCount(scope: string, client: NotesApi, records: readonly VaultNote[]) {
-    let answered = 0;
+  async function pushDirtyNotes(scope: string, client: NotesApi, records: readonly VaultNote[]) {
     let working = [...records];
     let creates = 0;
     let capLogged = false;
@@ -321,30 +360,13 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
         }
         creates++;
       }
-      const body: Partial<ApiNote> = {
-        title: record.title,
-        content: record.content,
-        category: record.category,
-        trashed: record.trashed,
-        author: record.author,
-      };
-      if (record.thumbnailUrl !== undefined) body.thumbnailUrl = record.thumbnailUrl;
+      const body = pushBody(record);
       try {
         const row = isCreate
           ? await client.create({ ...body, id: record.id })
           : await client.update(record.id, body);
-        if (!isQueuedRow(row)) answered++;
-        const folded = await withVaultLock(scope, async () => {
-          const current = await vault.get(scope, record.id);
-          if (!current) return null;
-          const next = foldPushAnswer(
-            current,
-            { title: record.title, content: record.content, category: record.category },
-            row,
-          );
-          await vault.put(scope, next);
-          return next;
-        });
+        const pushed = { title: record.title, content: record.content, category: record.category };
+        const folded = await storeWriteAnswer(scope, pushed, { ...row, id: row?.id || record.id });
         working = folded
           ? working.map((r) => (r.id === folded.id ? folded : r))
           : working.filter((r) => r.id !== record.id);
@@ -352,7 +374,7 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
         console.warn("sync push failed", record.id, err);
       }
     }
-    return { working, answered };
+    return working;
   }
 
   /** Writes the records `next` changed, except where the vault moved on meanwhile; returns the list to go on with. */
@@ -373,26 +395,6 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
       await vault.putMany(scope, writes);
       return result;
     });
-  }
-
-  /** After pushing, one more list marks clean what the server now holds exactly. */
-  async function confirmPushes(scope: string, list: ListFunction, working: VaultNote[]): Promise<VaultNote[]> {
-    const confirmed = confirmedByPull(working, await list());
-    if (confirmed.size === 0) return working;
-    const byId = new Map(working.map((r) => [r.id, r]));
-    const settled = await withVaultLock(scope, async () => {
-      const fresh = new Map((await vault.list(scope)).map((r) => [r.id, r]));
-      const clean: VaultNote[] = [];
-      for (const [id, record] of confirmed) {
-        const current = fresh.get(id);
-        // Typed on meanwhile: stays dirty for the next push.
-        if (current && !movedBetween(byId.get(id), current) && contentEqual(current, record)) clean.push(record);
-      }
-      await vault.putMany(scope, clean);
-      return clean;
-    });
-    const done = new Map(settled.map((r) => [r.id, r]));
-    return working.map((r) => done.get(r.id) ?? r);
   }
 
   async function cycle(scope: string, list: ListFunction, client: NotesApi): Promise<VaultNote[]> {
@@ -460,9 +462,7 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
         working = working.filter((r) => !gone.has(r.id));
       }
 
-      const pushed = await pushAndCount(scope, client, working);
-      working = pushed.working;
-      if (pushed.answered > 0) working = await confirmPushes(scope, list, working);
+      working = await pushDirtyNotes(scope, client, working);
       await mirror.mirrorVaultToFolder(working);
 
       const counts = countsOf(working);
@@ -562,6 +562,7 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
     vaultSaveEdit,
     vaultCreateNote,
     pushDirtyNotes,
+    storeWriteAnswer,
     emitLocalEditStatus,
     emitResolvedStatus,
   };

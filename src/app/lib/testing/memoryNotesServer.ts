@@ -1,6 +1,8 @@
 // An in-memory notes service behind a fetch function, with the real
 // service's rules: POST and PATCH upsert, stamps strictly increase per note,
-// the list returns trashed rows too, DELETE of a missing row is 404.
+// the list returns trashed rows too, DELETE of a missing row is 404, and a
+// write with a `baseUpdatedAt` the row is no longer at (null: the row exists)
+// is refused with 409 and the current row.
 
 import type { ApiNote } from "../note";
 
@@ -26,8 +28,14 @@ export function createMemoryNotesServer(now: () => number = Date.now): MemoryNot
   const requests: Record<string, number> = {};
   const log: { id: string; line: string }[] = [];
 
-  function write(id: string, body: Partial<ApiNote>, defaultTitle: string): ApiNote {
+  type Body = Partial<ApiNote> & { baseUpdatedAt?: string | null };
+
+  function write(id: string, body: Body, defaultTitle: string): Response {
     const previous = rows.get(id);
+    if (previous && body.baseUpdatedAt !== undefined && body.baseUpdatedAt !== previous.updatedAt) {
+      log.push({ id, line: `${new Date(now()).toISOString()} refused (base ${body.baseUpdatedAt})` });
+      return reply(409, { error: "the note changed since baseUpdatedAt", current: strip(previous) });
+    }
     const ms = previous ? Math.max(now(), previous.ms + 1) : now();
     const base = previous ?? {
       id,
@@ -48,7 +56,7 @@ export function createMemoryNotesServer(now: () => number = Date.now): MemoryNot
     next.updatedAt = new Date(ms).toISOString();
     rows.set(id, next);
     log.push({ id, line: `${next.updatedAt} ${JSON.stringify(next.content.slice(0, 14))}${next.trashed ? " trashed" : ""}` });
-    return strip(next);
+    return reply(200, strip(next));
   }
 
   const strip = ({ ms: _ms, ...row }: ApiNote & { ms: number }): ApiNote => ({ ...row });
@@ -57,15 +65,15 @@ export function createMemoryNotesServer(now: () => number = Date.now): MemoryNot
     const method = init.method ?? "GET";
     requests[method] = (requests[method] ?? 0) + 1;
     const path = new URL(String(input), "http://memory").pathname;
-    const body = typeof init.body === "string" && init.body ? (JSON.parse(init.body) as Partial<ApiNote>) : {};
+    const body = typeof init.body === "string" && init.body ? (JSON.parse(init.body) as Body) : {};
     if (path === "/api/notes" && method === "GET") return reply(200, [...rows.values()].map(strip));
     if (path === "/api/notes" && method === "POST") {
-      return reply(200, write(body.id || `note-${now()}-server`, body, "Untitled"));
+      return write(body.id || `note-${now()}-server`, body, "Untitled");
     }
     const match = /^\/api\/notes\/([^/]+)$/.exec(path);
     if (!match) return reply(404, { error: "not found" });
     const id = decodeURIComponent(match[1]);
-    if (method === "PATCH") return reply(200, write(id, body, ""));
+    if (method === "PATCH") return write(id, body, "");
     if (method === "DELETE") {
       if (!rows.delete(id)) return reply(404, { error: "note not found" });
       log.push({ id, line: `${new Date(now()).toISOString()} deleted` });

@@ -58,14 +58,15 @@ export function createNodeFiles(roots: NodeFilesOptions): NodeFiles {
         await handle.close();
       }
       try {
+        // Stamped before it takes the name, so no reader ever sees the system's time on it.
+        if (roots.clock) {
+          const at = roots.clock() / 1000;
+          await fs.utimes(temp, at, at);
+        }
         await fs.rename(temp, path);
       } catch (err) {
         await fs.rm(temp, { force: true });
         throw err;
-      }
-      if (roots.clock) {
-        const at = roots.clock() / 1000;
-        await fs.utimes(path, at, at);
       }
       counts.writes++;
     },

@@ -4,7 +4,6 @@
 // devices can share one notes service.
 
 import { mkdirSync } from "node:fs";
-import { utimes } from "node:fs/promises";
 import { join } from "node:path";
 import { IDBFactory } from "fake-indexeddb";
 import { createConflictResolver } from "../conflicts";
@@ -185,12 +184,8 @@ export function createSimDevice(options: SimDeviceOptions): SimDevice {
       await device.intake.promoteLocalNotesToVault(scope);
       return engine.runSyncCycle(scope, list, client);
     },
-    async writeExternally(fileName: string, text: string) {
-      const path = join(device.folder, fileName);
-      await files.writeTextFile(path, text);
-      const at = clock.now() / 1000;
-      await utimes(path, at, at);
-    },
+    // The device's files stamp every write with the clock.
+    writeExternally: (fileName: string, text: string) => files.writeTextFile(join(device.folder, fileName), text),
   } satisfies Partial<SimDevice>);
   return device;
 }

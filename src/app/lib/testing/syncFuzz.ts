@@ -11,7 +11,6 @@ import { join } from "node:path";
 import { MIRROR_INDEX } from "../mirrorIndex";
 import { isoNow, type ApiNote } from "../note";
 import { vaultToApiNote, type VaultNote } from "../vaultRecords";
-import { foldPushAnswer } from "../notesSync";
 import type { SimClock, SimDevice } from "./syncDevice";
 
 export interface FuzzTarget {
@@ -29,16 +28,13 @@ export interface FuzzOptions {
   target: FuzzTarget;
   /**
    * Also send saves straight to the service as the editor does, not only from
-   * sync cycles. The service takes writes unconditionally, so a save from a
-   * device that has not pulled another device's newer text replaces it there;
-   * with this on, the walk finds that limitation rather than engine faults.
+   * sync cycles, based on the version the device last pulled.
    */
   livePushes?: boolean;
   /**
-   * Let one device's cycle run while another device's requests are in flight.
-   * Two devices that pull the same version and then both push make the later
-   * push replace the earlier text on the service, for the same reason; off by
-   * default, where a device's requests still interleave with its own cycles.
+   * Let one device's cycle run while another device's requests are in flight,
+   * so two devices can push on the same base; otherwise a device's requests
+   * still interleave with its own cycles.
    */
   crossDeviceOverlap?: boolean;
 }
@@ -126,8 +122,9 @@ export async function runSyncFuzz({
   // reaches the service, which a queued delete may do much later; edits made
   // to it meanwhile on other devices may go with it.
   const doomed = new Set<string>();
+  // An empty body holds no text to lose (and many notes share it).
   const keep = (text: string, id: string) => {
-    if (!doomed.has(id)) live.set(text, id);
+    if (text && !doomed.has(id)) live.set(text, id);
   };
 
   const active = async (d: SimDevice) => (await d.vault.list(scope)).filter((r) => !r.trashed);
@@ -151,12 +148,9 @@ export async function runSyncFuzz({
     });
     if (!livePush || saved.conflictServer) return;
     later(`${d.name} live push`, (async () => {
-      const sent = { title, content, category: record.category };
-      const row = await d.client.update(record.id, sent);
-      await d.engine.withVaultLock(scope, async () => {
-        const current = await d.vault.get(scope, record.id);
-        if (current) await d.vault.put(scope, foldPushAnswer(current, sent, row));
-      });
+      const sent = { title, content, category: saved.category };
+      const row = await d.client.update(record.id, { ...sent, baseUpdatedAt: saved.baseUpdatedAt });
+      await d.engine.storeWriteAnswer(scope, sent, row);
     })(), d);
   }
 
@@ -226,14 +220,21 @@ export async function runSyncFuzz({
       if (notes.length === 0) return log(`${n} ${d.name} has nothing to trash`);
       const record = pick(notes);
       log(`${n} ${d.name} trashes ${record.id}`);
-      await d.engine.vaultSaveEdit(scope, { ...vaultToApiNote(record), trashed: true, updatedAt: isoNow(target.clock.now()) });
+      // The note as it is on screen now: an edit made during a pull may have landed since the pick.
+      await locked(async () => {
+        const shown = (await d.vault.get(scope, record.id)) ?? record;
+        await d.engine.vaultSaveEdit(scope, { ...vaultToApiNote(shown), trashed: true, updatedAt: isoNow(target.clock.now()) });
+      });
       later(`${d.name} trash`, d.client.update(record.id, { trashed: true }), d);
     } else if (roll < 43) {
       const trashed = (await d.vault.list(scope)).filter((r) => r.trashed);
       if (trashed.length === 0) return log(`${n} ${d.name} has nothing to restore`);
       const record = pick(trashed);
       log(`${n} ${d.name} restores ${record.id}`);
-      await d.engine.vaultSaveEdit(scope, { ...vaultToApiNote(record), trashed: false, updatedAt: isoNow(target.clock.now()) });
+      await locked(async () => {
+        const shown = (await d.vault.get(scope, record.id)) ?? record;
+        await d.engine.vaultSaveEdit(scope, { ...vaultToApiNote(shown), trashed: false, updatedAt: isoNow(target.clock.now()) });
+      });
       later(`${d.name} restore`, d.client.update(record.id, { trashed: false }), d);
     } else if (roll < 46) {
       const trashed = (await d.vault.list(scope)).filter((r) => r.trashed);
