@@ -31,6 +31,15 @@ const p = (...content: JSONContent[]): JSONContent => ({ type: "paragraph", cont
 const t = (text: string, ...marks: string[]): JSONContent =>
   marks.length ? { type: "text", text, marks: marks.map((type) => ({ type })) } : { type: "text", text };
 const doc = (...content: JSONContent[]): JSONContent => ({ type: "doc", content });
+/** A one-item list of the given type. */
+const list = (type: "bulletList" | "orderedList" | "taskList", text: string): JSONContent => ({
+  type,
+  content: [
+    type === "taskList"
+      ? { type: "taskItem", attrs: { checked: false }, content: [p(t(text))] }
+      : { type: "listItem", content: [p(t(text))] },
+  ],
+});
 
 describe("stored text that is already in the written form reads back to the same text", () => {
   test.each([
@@ -39,6 +48,11 @@ describe("stored text that is already in the written form reads back to the same
     ["loose list", "- one\n\n- two"],
     ["ordered list widths", " 9. nine\n10. ten"],
     ["adjacent ordered lists", "1. a\n\n\n1) b\n\n\n1. c"],
+    ["adjacent bullet lists", "- a\n\n\n* b\n\n\n- c"],
+    ["a task list after a bullet list", "- a\n\n* [ ] b\n\n\n- [x] c"],
+    ["adjacent lists inside a list item", "- a\n  - b\n  * [ ] c"],
+    ["adjacent lists in a quote", "> - a\n>\n>\n> * b"],
+    ["emphasis against letters", '<strong>"Hi!"</strong>there so<em>(aside)</em> a<s>.x</s>b foo***bar***baz'],
     ["task list", "- [ ] open\n- [x] done\n  - [ ] nested"],
     ["task with detail line", "- [ ] task\n\n  detail\n\n- [x] next"],
     ["quote", "> quoted *text*\n>\n> second"],
@@ -90,6 +104,36 @@ describe("documents are written in the stored dialect", () => {
     ["list-like text after a hard break", doc(p(t("a"), { type: "hardBreak" }, t("- b"))), "a\\\n\\- b"],
     ["trailing hard break dropped", doc(p(t("a"), { type: "hardBreak" })), "a"],
     ["whitespace moved outside emphasis", doc(p(t("a"), t(" b ", "bold"), t("c"))), "a **b** c"],
+    ["punctuation inside emphasis, a letter after it", doc(p(t('"Hi!"', "bold"), t("there"))), '<strong>"Hi!"</strong>there'],
+    ["a letter before emphasis, punctuation inside it", doc(p(t("so"), t("(aside)", "italic"))), "so<em>(aside)</em>"],
+    ["punctuation inside strike-through, a digit after it", doc(p(t("x."), t("5.", "strike"), t("1"))), "x.<s>5.</s>1"],
+    ["punctuation at the edge with space outside", doc(p(t("a "), t('"Hi!"', "bold"), t(" there"))), 'a **"Hi!"** there'],
+    ["punctuation against punctuation", doc(p(t("("), t("end.", "italic"), t(")"))), "(*end.*)"],
+    ["emphasis nested in emphasis, within a word", doc(p(t("foo"), t("bar", "bold", "italic"), t("baz"))), "foo***bar***baz"],
+    [
+      "emphasis that opens inside other emphasis",
+      doc(p(t("z"), t("a.", "bold", "italic"), t("b", "bold"))),
+      "z<strong><em>a.</em>b</strong>",
+    ],
+    [
+      "code inside emphasis, a letter before",
+      doc(p(t("a"), { type: "text", text: "c", marks: [{ type: "bold" }, { type: "code" }] })),
+      "a<strong>`c`</strong>",
+    ],
+    ...(
+      [
+        ["two bullet lists", "bulletList", "bulletList", "- a\n\n\n* b"],
+        ["a bullet list and a task list", "bulletList", "taskList", "- a\n\n* [ ] b"],
+        ["a task list and a bullet list", "taskList", "bulletList", "- [ ] a\n\n* b"],
+        ["two ordered lists", "orderedList", "orderedList", "1. a\n\n\n1) b"],
+        ["an ordered list and a bullet list", "orderedList", "bulletList", "1. a\n\n- b"],
+      ] as const
+    ).map(([name, first, second, written]): [string, JSONContent, string] => [`adjacent lists: ${name}`, doc(list(first, "a"), list(second, "b")), written]),
+    [
+      "lists apart from an empty task list between them",
+      doc(list("bulletList", "a"), { type: "taskList", content: [{ type: "taskItem", attrs: { checked: false }, content: [p()] }] }, list("bulletList", "b")),
+      "- a\n\n\n* b",
+    ],
     [
       "code holding a fence line gets a longer fence",
       doc({ type: "codeBlock", attrs: { language: "md" }, content: [t("```js\nx\n```")] }),
@@ -132,6 +176,11 @@ describe("stored text is read by the dialect's rules", () => {
   test("a paragraph over two lines reads as one line", () => {
     expect(read("two\nlines")).toEqual(full(doc(p(t("two lines")))));
     expect(reread("two\nlines")).toBe("two lines");
+  });
+
+  test("text written before lists and emphasis took their other forms reads as it always did", () => {
+    expect(read("- a\n\n\n- b").content?.map((node) => [node.type, node.content?.length])).toEqual([["bulletList", 2]]);
+    expect(read('**"Hi!"**there')).toEqual(full(doc(p(t('**"Hi!"**there')))));
   });
 
   test("headings of level four to six read as paragraphs", () => {

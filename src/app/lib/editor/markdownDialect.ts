@@ -8,7 +8,11 @@ type DialectState = MarkdownSerializerState & {
   out: string;
   atBlockStart: boolean;
   inTable?: boolean;
-  options: { orderedRun?: number };
+  inTightList: boolean;
+  /** The block written last, until the space after it is written. */
+  closed: PMNode | null;
+  flushClose(size?: number): void;
+  options: { listRun?: number };
 };
 type NodeWriter = (state: DialectState, node: PMNode, parent: PMNode, index: number) => void;
 type MarkWriter = MarkdownSerializer["marks"][string];
@@ -146,26 +150,51 @@ function asWritten(list: PMNode): PMNode {
   return tight === list.attrs.tight ? list : list.type.create({ ...list.attrs, tight }, list.content, list.marks);
 }
 
-const writeBulletList: NodeWriter = (state, node) => {
-  state.renderList(asWritten(node), "  ", () => "- ");
-};
+/** Bullet and task lists share their markers: two of them in a row would read back as one list. */
+function markerKind(node: PMNode): string | null {
+  if (node.type.name === "orderedList") return "ordered";
+  return node.type.name === "bulletList" || node.type.name === "taskList" ? "bullet" : null;
+}
 
-/** How many ordered lists come right before the one at `index` of `parent`. */
-function orderedRun(parent: PMNode, index: number): number {
-  const type = parent.child(index).type;
+/** How many lists with the same kind of marker come right before the block at `index` of `parent`. */
+function listRun(parent: PMNode, index: number): number {
+  const kind = markerKind(parent.child(index));
   let run = 0;
-  while (index - run > 0 && parent.child(index - run - 1).type === type) run++;
+  while (kind && index - run > 0 && markerKind(parent.child(index - run - 1)) === kind) run++;
   return run;
 }
 
+/** Whether the list is odd in its run of adjacent lists, and so takes the other marker. */
+function oddInRun(state: DialectState, node: PMNode, parent: PMNode, index: number): boolean {
+  // A top-level block is written on its own, and is told its place in the run.
+  const run = isTopLevel(node, parent) && state.options.listRun !== undefined ? state.options.listRun : listRun(parent, index);
+  return run % 2 === 1;
+}
+
+/**
+ * Inside a tight list the markers alone keep two adjacent lists apart: the
+ * blank lines written between them elsewhere would make that list loose.
+ */
+function closeTightly(state: DialectState, node: PMNode): void {
+  const previous = state.closed;
+  if (state.inTightList && previous && markerKind(previous) === markerKind(node) && followsWithoutGap(node)) {
+    state.flushClose(1);
+  }
+}
+
+/** A bullet or task list right after another one switches between "- " and "* ", so the two stay apart. */
+const writeBulletList: NodeWriter = (state, node, parent, index) => {
+  const marker = oddInRun(state, node, parent, index) ? "* " : "- ";
+  closeTightly(state, node);
+  state.renderList(asWritten(node), "  ", () => marker);
+};
+
 /** An ordered list right after another one switches between ". " and ") ", so the two stay apart. */
 const writeOrderedList: NodeWriter = (state, node, parent, index) => {
-  // A top-level block is written on its own, and is told its place in the run.
-  const topLevel = parent.type === node.type.schema.topNodeType;
-  const run = topLevel && state.options.orderedRun !== undefined ? state.options.orderedRun : orderedRun(parent, index);
-  const separator = run % 2 ? ") " : ". ";
+  const separator = oddInRun(state, node, parent, index) ? ") " : ". ";
   const start = Number(node.attrs.start ?? 1);
   const width = String(start + node.childCount - 1).length;
+  closeTightly(state, node);
   state.renderList(asWritten(node), " ".repeat(width + 2), (i) => String(start + i).padStart(width, " ") + separator);
 };
 
@@ -309,13 +338,115 @@ const htmlMark: MarkWriter = {
   close: (_state, mark) => markTags(mark)[1],
 };
 
+type Side = "space" | "punctuation" | "word";
+
+/** How a written character counts when a delimiter run next to it is judged. */
+function sideOf(char: string | undefined): Side {
+  if (char === undefined || /\s/.test(char)) return "space";
+  return /[\p{P}\p{S}]/u.test(char) ? "punctuation" : "word";
+}
+
+/** What is written right outside a run of marked nodes: a neighbour's text, or markup. */
+function outside(parent: PMNode, index: number, last: boolean): Side {
+  if (index < 0 || index >= parent.childCount) return "space";
+  const node = parent.child(index);
+  if (node.isText) return sideOf(last ? node.text?.at(-1) : node.text?.[0]);
+  // A hard break ends its line; every other inline node is written as markup.
+  return node.type.name === "hardBreak" ? "space" : "punctuation";
+}
+
+const ASTERISKS = new Set(["bold", "italic"]);
+
+/**
+ * What is written right inside a run of marked nodes, at its first node (or
+ * its last). Whitespace there is moved outside the delimiters. Another mark
+ * that opens (or closes) inside this one puts its own markup there, except
+ * asterisks next to asterisks, which join into one run ("***").
+ */
+function inside(mark: Mark, parent: PMNode, index: number, neighbour: number, last: boolean): Side {
+  const node = parent.child(index);
+  if (!node.isText) return "punctuation";
+  const text = node.text ?? "";
+  const edge = sideOf(last ? text.at(-1) : text[0]);
+  if (edge === "space") return "space";
+  const beside = neighbour >= 0 && neighbour < parent.childCount ? parent.child(neighbour).marks : [];
+  // A node's marks are in the order they open, outermost first; code always opens innermost.
+  const own = node.marks.findIndex((other) => other.eq(mark));
+  const markup = node.marks.some(
+    (other, i) =>
+      !other.isInSet(beside) &&
+      (i > own || (other.type.name === "code" && i !== own)) &&
+      !(ASTERISKS.has(mark.type.name) && ASTERISKS.has(other.type.name) && delimitersHold(other, parent, index)),
+  );
+  return markup ? "punctuation" : edge;
+}
+
+/**
+ * Whether "*", "**" or "~~" around the run of `mark` that holds the node at
+ * `index` would read back as delimiters. A run can open only where it is not
+ * punctuation inside and a word outside, and close likewise at its end;
+ * otherwise the emphasis would read back as literal asterisks.
+ */
+function runStart(mark: Mark, parent: PMNode, index: number): number {
+  let first = index;
+  while (first > 0 && mark.isInSet(parent.child(first - 1).marks)) first--;
+  return first;
+}
+
+/**
+ * Whether the run of `mark` is closed and opened again inside: where a mark
+ * opened before it (or with it, outside it) ends while it goes on. Asterisks
+ * closed and reopened at one place run together and no longer pair up.
+ */
+function reopened(mark: Mark, parent: PMNode, first: number, last: number): boolean {
+  for (let k = first; k < last; k++) {
+    const { marks } = parent.child(k);
+    const next = parent.child(k + 1).marks;
+    const own = marks.findIndex((other) => other.eq(mark));
+    const ends = marks.some((other, i) => {
+      if (other.isInSet(next)) return false;
+      const start = runStart(other, parent, k);
+      return start < first || (start === first && i < own);
+    });
+    if (ends) return true;
+  }
+  return false;
+}
+
+function delimitersHold(mark: Mark, parent: PMNode, index: number): boolean {
+  const first = runStart(mark, parent, Math.min(index, parent.childCount - 1));
+  let last = first;
+  while (last + 1 < parent.childCount && mark.isInSet(parent.child(last + 1).marks)) last++;
+  if (ASTERISKS.has(mark.type.name) && reopened(mark, parent, first, last)) return false;
+  const opens = !(inside(mark, parent, first, first - 1, false) === "punctuation" && outside(parent, first - 1, true) === "word");
+  const closes = !(inside(mark, parent, last, last + 1, true) === "punctuation" && outside(parent, last + 1, false) === "word");
+  return opens && closes;
+}
+
+/**
+ * Emphasis in markdown's delimiters where they read back, and as the HTML
+ * element where they would not (punctuation at the inner edge and a letter
+ * right outside, as in **"Hi!"**there).
+ */
+function emphasis(delimiter: string, element: string): MarkWriter {
+  // prosemirror-markdown gives the first marked node when opening, the first node after the run when closing.
+  const fits = (mark: Mark, parent: PMNode, index: number, open: boolean) =>
+    delimitersHold(mark, parent, open ? index : index - 1);
+  return {
+    open: (_state, mark, parent, index) => (fits(mark, parent, index, true) ? delimiter : `<${element}>`),
+    close: (_state, mark, parent, index) => (fits(mark, parent, index, false) ? delimiter : `</${element}>`),
+    mixable: true,
+    expelEnclosingWhitespace: true,
+  };
+}
+
 const marks = defaultMarkdownSerializer.marks;
 
 /** Mark rules by name; every mark without one is written as inline HTML. */
 const MARK_RULES: Record<string, MarkWriter> = {
-  bold: marks.strong,
-  italic: marks.em,
-  strike: { open: "~~", close: "~~", mixable: true, expelEnclosingWhitespace: true },
+  bold: emphasis("**", "strong"),
+  italic: emphasis("*", "em"),
+  strike: emphasis("~~", "s"),
   code: marks.code,
   link: marks.link,
 };
@@ -341,7 +472,7 @@ function serializerFor(schema: Schema): MarkdownSerializer {
   return serializer;
 }
 
-/** Each top-level block's text, by node and by its place in a run of ordered lists (even or odd). */
+/** Each top-level block's text, by node and by its place in a run of adjacent lists (even or odd). */
 const writtenBlocks = new WeakMap<PMNode, [string?, string?]>();
 
 function writeTopLevelBlock(node: PMNode, oddRun: boolean): string {
@@ -351,7 +482,7 @@ function writeTopLevelBlock(node: PMNode, oddRun: boolean): string {
   let written = entry[slot];
   if (written === undefined) {
     const alone = node.type.schema.topNodeType.create(null, node);
-    const options = { tightLists: true, orderedRun: oddRun ? 1 : 0 };
+    const options = { tightLists: true, listRun: oddRun ? 1 : 0 };
     written = entry[slot] = finishMarkdown(serializerFor(node.type.schema).serialize(alone, options));
   }
   return written;
@@ -364,15 +495,20 @@ function writeTopLevelBlock(node: PMNode, oddRun: boolean): string {
  */
 export function writeMarkdown(doc: PMNode): string {
   const parts: string[] = [];
-  doc.forEach((node, _offset, index) => {
-    const text = writeTopLevelBlock(node, node.type.name === "orderedList" && orderedRun(doc, index) % 2 === 1);
+  // The last block that was written: a block that writes nothing (a list of
+  // empty task items) leaves the lists on either side next to each other.
+  let previous: { node: PMNode; odd: boolean } | null = null;
+  doc.forEach((node) => {
+    const kind = markerKind(node);
+    const odd = !!kind && !!previous && markerKind(previous.node) === kind && !previous.odd;
+    const text = writeTopLevelBlock(node, odd);
     if (!text) return;
-    if (parts.length) {
+    if (previous) {
       // Two lists of the same kind in a row are kept apart by two blank lines.
-      const previous = index > 0 ? doc.child(index - 1) : null;
-      parts.push(previous?.type === node.type && LIST_TYPES.has(node.type.name) ? "\n\n\n" : "\n\n");
+      parts.push(previous.node.type === node.type && LIST_TYPES.has(node.type.name) ? "\n\n\n" : "\n\n");
     }
     parts.push(text);
+    previous = { node, odd };
   });
   return parts.join("");
 }
@@ -380,7 +516,7 @@ export function writeMarkdown(doc: PMNode): string {
 // ---------------------------------------------------------------------------
 // The finished text
 
-const EMPTY_TASK_LINE = /^[ \t]*-[ \t]+\[[ xX]\][ \t]*\r?$/;
+const EMPTY_TASK_LINE = /^[ \t]*[-*][ \t]+\[[ xX]\][ \t]*\r?$/;
 // Quote markers and list markers may stand before a fence.
 const FENCE_PREFIX = String.raw`^(?:[ \t>]|[-+*][ \t]|\d+[.)][ \t]|\[[ xX]\][ \t])*`;
 const FENCE_OPEN = new RegExp(FENCE_PREFIX + "(`{3,}|~{3,})");

@@ -46,7 +46,17 @@ const MARKS: (() => Mark)[] = [
   () => ({ type: "link", attrs: { href: "https://example.com/a?b=1", title: null } }),
 ];
 
-/** Inline content: marked stretches separated by plain spaces, with breaks and math between. */
+const EMPHASIS: (() => Mark)[] = [() => ({ type: "bold" }), () => ({ type: "italic" }), () => ({ type: "strike" })];
+const EDGED = ['"Hi!"', "end.", "(aside)", "50%", "x?"];
+
+function someMarks(r: Rand, from: (() => Mark)[]): Mark[] {
+  return [...new Set(Array.from({ length: 1 + r.int(2) }, () => r.pick(from)))].map((m) => m());
+}
+
+/**
+ * Inline content: marked stretches separated by plain spaces, with breaks and
+ * math between, and emphasis with punctuation at its edge right against a word.
+ */
 function inline(r: Rand, inTable = false): JSONContent[] {
   const out: JSONContent[] = [];
   const parts = 1 + r.int(4);
@@ -60,8 +70,14 @@ function inline(r: Rand, inTable = false): JSONContent[] {
     } else if (roll < 0.24 && i > 0 && i < parts - 1) {
       out.pop();
       out.push({ type: "hardBreak" });
+    } else if (roll < 0.36) {
+      const edged: JSONContent = { type: "text", text: r.pick(EDGED), marks: someMarks(r, EMPHASIS) };
+      // No two-letter words: "end.so" would read back as a web address.
+      const word: JSONContent = { type: "text", text: r.pick(["there", "Next", "word"]) };
+      if (r.chance(0.3)) word.marks = someMarks(r, r.chance(0.5) ? EMPHASIS : MARKS);
+      out.push(...(r.chance(0.5) ? [edged, word] : [word, edged]));
     } else {
-      const marks = r.chance(0.5) ? [...new Set(Array.from({ length: 1 + r.int(2) }, () => r.pick(MARKS)))].map((m) => m()) : [];
+      const marks = r.chance(0.5) ? someMarks(r, MARKS) : [];
       const first = i === 0 && !inTable && r.chance(0.2) ? r.pick(STARTERS) + " " : "";
       out.push({ type: "text", text: first + words(r, 4), ...(marks.length ? { marks } : {}) });
     }
@@ -78,6 +94,7 @@ function list(r: Rand, depth: number, type: "bulletList" | "orderedList" | "task
     const content = [paragraph(r)];
     if (loose) content.push(paragraph(r));
     if (depth < 2 && r.chance(0.3)) content.push(list(r, depth + 1, r.pick(["bulletList", "orderedList", "taskList"] as const)));
+    if (depth < 2 && r.chance(0.15)) content.push(list(r, depth + 1, r.pick(["bulletList", "orderedList", "taskList"] as const)));
     if (depth < 2 && r.chance(0.1)) content.push(codeBlock(r));
     return { type: itemType, ...(type === "taskList" ? { attrs: { checked: r.chance(0.5) } } : {}), content };
   });
@@ -151,17 +168,13 @@ function block(r: Rand, depth: number): JSONContent {
   }
 }
 
-/** Lists written with the same marker: two of them in a row read back as one list. */
-const kind = (block: JSONContent) => (block.type === "taskList" ? "bulletList" : block.type);
-
-/** Blocks where no two lists with the same marker touch. */
+/** Blocks, often with lists right after lists. */
 function blocks(r: Rand, depth: number): JSONContent[] {
   const out: JSONContent[] = [];
   for (let i = 1 + r.int(depth ? 2 : 6); i > 0; i--) {
     const next = block(r, depth);
-    const previous = out[out.length - 1];
-    if (previous && kind(previous) === kind(next) && kind(next) === "bulletList") out.push(paragraph(r));
     out.push(next);
+    if (next.type?.endsWith("List") && r.chance(0.4)) out.push(list(r, depth, r.pick(["bulletList", "orderedList", "taskList"] as const)));
   }
   if (out[out.length - 1].type !== "paragraph" && depth === 0) out.push(paragraph(r));
   return out;
@@ -173,7 +186,7 @@ function withoutTightness(json: JSONContent): JSONContent {
   return { ...json, ...(json.attrs ? { attrs } : {}), ...(json.content ? { content: json.content.map(withoutTightness) } : {}) };
 }
 
-test.each(Array.from({ length: 150 }, (_, i) => i + 1))("generated document %i", (seed) => {
+test.each(Array.from({ length: 300 }, (_, i) => i + 1))("generated document %i", (seed) => {
   const doc: JSONContent = { type: "doc", content: blocks(random(seed), 0) };
   editor.commands.setContent(doc, { emitUpdate: false, contentType: "json" } as never);
   const expected = editor.getJSON();
