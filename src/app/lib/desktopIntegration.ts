@@ -3,7 +3,7 @@
 // carried out. The logic takes its collaborators as arguments; the hook at the
 // bottom wires in the real ones.
 
-import { useEffect } from "react";
+import { useEffect, useRef } from "react";
 import { toast } from "sonner";
 import { hostDeepLink, listenHostEvent } from "../../desktop/shell";
 import { IS_DESKTOP } from "../../config";
@@ -145,6 +145,10 @@ export function startMenuEvents(handlers: { checkForUpdates(): void; openNotesFo
  * Mount it once in the workspace with the router's navigate function.
  */
 export function useDesktopIntegration(navigate: (to: string) => void): void {
+  // The router hands out a new navigate function on every address change; the subscriptions
+  // stay, or the launch's files would be opened again each time the user leaves a note.
+  const latestNavigate = useRef(navigate);
+  latestNavigate.current = navigate;
   useEffect(() => {
     if (!IS_DESKTOP) return;
     const stopFiles = startOpenedFiles({
@@ -158,7 +162,7 @@ export function useDesktopIntegration(navigate: (to: string) => void): void {
         else store.addNote(note);
       },
       announce: emitVaultNotesChanged,
-      navigate,
+      navigate: (to) => latestNavigate.current(to),
     });
     const stopMenu = startMenuEvents({
       checkForUpdates: () => void runMenuUpdateCheck(),
@@ -168,5 +172,5 @@ export function useDesktopIntegration(navigate: (to: string) => void): void {
       stopFiles();
       stopMenu();
     };
-  }, [navigate]);
+  }, []);
 }
