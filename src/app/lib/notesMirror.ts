@@ -19,6 +19,8 @@ import type { VaultNote } from "./vaultRecords";
 export const MIRROR_ECHO_GRACE_MS = 5000;
 /** New index entries a full pass gathers before it saves the running index. */
 const RUNNING_INDEX_EVERY = 50;
+/** Mirror files the folder-edit check looks at concurrently. */
+const FOLDER_CHECKS_AT_ONCE = 64;
 
 /** A mirror file read back. */
 export interface MirroredFile {
@@ -67,6 +69,8 @@ export function mirrorBody(note: Pick<VaultNote, "content">): string {
 class FolderView {
   private readonly byLower = new Map<string, string>();
   private readonly texts = new Map<string, string | null>();
+  /** Names by lower-case stem, numbered ones also under their base stem; built when first asked. */
+  private byStem: Map<string, string[]> | null = null;
 
   constructor(
     private readonly files: HostFiles,
@@ -83,6 +87,27 @@ class FolderView {
 
   get names(): string[] {
     return [...this.byLower.values()];
+  }
+
+  /** The files named the stem, or the stem, a space and digits, in folder order. */
+  withStem(stemLower: string): string[] {
+    if (!this.byStem) {
+      this.byStem = new Map();
+      for (const name of this.byLower.values()) this.indexStem(name);
+    }
+    return (this.byStem.get(stemLower) ?? []).filter((name) => this.has(name));
+  }
+
+  private indexStem(name: string): void {
+    if (!this.byStem) return;
+    const keys = [lower(stemOf(name))];
+    const numbered = NUMBERED_MD.exec(name);
+    if (numbered) keys.push(lower(numbered[1]));
+    for (const key of keys) {
+      const list = this.byStem.get(key) ?? [];
+      if (!list.includes(name)) list.push(name);
+      this.byStem.set(key, list);
+    }
   }
 
   has(name: string): boolean {
@@ -114,6 +139,7 @@ class FolderView {
   wrote(name: string, text: string): void {
     this.byLower.set(lower(name), name);
     this.texts.set(name, text);
+    this.indexStem(name);
   }
 
   removed(name: string): void {
@@ -213,12 +239,9 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     claimedLower: Set<string>,
     takenLower: Set<string>,
   ): Promise<string | null> {
-    const stemLower = lower(stem);
-    for (const name of view.names) {
+    for (const name of view.withStem(lower(stem))) {
       const nameLower = lower(name);
       if (claimedLower.has(nameLower) || takenLower.has(nameLower)) continue;
-      const s = lower(stemOf(name));
-      if (s !== stemLower && !isNumberedSiblingOf(name, stemLower)) continue;
       if ((await view.text(name)) === body) return name;
     }
     return null;
@@ -443,9 +466,14 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     seenMtime.clear(); // only what this check sees counts
     let changed = false;
     const out: VaultNote[] = [];
-    for (const note of notes) {
-      out.push((await foldFileEdit(files, dir, index, note)) ?? note);
-      if (out[out.length - 1] !== note) changed = true;
+    // The checks are independent: a batch of them waits on the file system together.
+    for (let start = 0; start < notes.length; start += FOLDER_CHECKS_AT_ONCE) {
+      const batch = notes.slice(start, start + FOLDER_CHECKS_AT_ONCE);
+      const folded = await Promise.all(batch.map((note) => foldFileEdit(files, dir, index, note)));
+      folded.forEach((edit, i) => {
+        out.push(edit ?? batch[i]);
+        if (edit) changed = true;
+      });
     }
     return changed ? out : notes;
   }

@@ -222,17 +222,21 @@ export function countsOf(records: readonly VaultNote[]): { conflictCount: number
   return { conflictCount, pendingCount };
 }
 
+function sameField(a: VaultNote, b: VaultNote, key: keyof VaultNote): boolean {
+  if (key === "conflictServer") {
+    return (
+      (a.conflictServer?.updatedAt ?? null) === (b.conflictServer?.updatedAt ?? null) &&
+      (a.conflictServer?.content ?? null) === (b.conflictServer?.content ?? null)
+    );
+  }
+  if (key === "publishedMetadata") return JSON.stringify(a[key] ?? null) === JSON.stringify(b[key] ?? null);
+  return (a[key] ?? null) === (b[key] ?? null);
+}
+
 function sameRecord(a: VaultNote | undefined, b: VaultNote): boolean {
   if (!a) return false;
-  const keys = new Set([...Object.keys(a), ...Object.keys(b)]) as Set<keyof VaultNote>;
-  for (const key of keys) {
-    if (key === "conflictServer") {
-      if ((a.conflictServer?.updatedAt ?? null) !== (b.conflictServer?.updatedAt ?? null)) return false;
-      if ((a.conflictServer?.content ?? null) !== (b.conflictServer?.content ?? null)) return false;
-    } else if (key === "publishedMetadata") {
-      if (JSON.stringify(a[key] ?? null) !== JSON.stringify(b[key] ?? null)) return false;
-    } else if ((a[key] ?? null) !== (b[key] ?? null)) return false;
-  }
+  for (const key in a) if (!sameField(a, b, key as keyof VaultNote)) return false;
+  for (const key in b) if (!(key in a) && !sameField(a, b, key as keyof VaultNote)) return false;
   return true;
 }
 
@@ -399,52 +403,26 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
 
   async function cycle(scope: string, list: ListFunction, client: NotesApi): Promise<VaultNote[]> {
     emit({ status: "syncing", message: undefined });
-    let working: VaultNote[] = [];
+    let working: VaultNote[] | null = null;
     try {
-      const start = await vault.list(scope);
-      working = start;
       const rows = await list();
       const lww = (r: VaultNote) => (SYNTHETIC_LWW_IDS.has(r.id) && r.conflictServer ? { ...r, conflictServer: null } : r);
-      const merged = mergePull(start, rows, deps.isOwnStamp).map(lww);
-      const rowsById = new Map(rows.map((r) => [r.id, r]));
-
-      // The user may have saved during the pull: write back only notes that did
-      // not move. A note that moved is merged again, as it is now, with its
-      // cloud row, so an edit made during the pull still meets the conflict
-      // check instead of being pushed over another device's text.
-      const startById = new Map(start.map((r) => [r.id, r]));
-      const mergedIds = new Set(merged.map((r) => r.id));
-      const { fresh, remerged } = await withVaultLock(scope, async () => {
-        const now = await vault.list(scope);
-        const nowById = new Map(now.map((r) => [r.id, r]));
-        const still = (id: string) => !movedBetween(startById.get(id), nowById.get(id));
+      // The vault is read once, after the pull and under the lock its writers
+      // take, so whatever the user saved while the list was on its way is
+      // merged as it is now: text typed during the pull still meets the
+      // conflict check, and notes made during it stay.
+      working = await withVaultLock(scope, async () => {
+        const start = await vault.list(scope);
+        const startById = new Map(start.map((r) => [r.id, r]));
+        const merged = mergePull(start, rows, deps.isOwnStamp).map(lww);
+        const mergedIds = new Set(merged.map((r) => r.id));
         // Records the merge left as they were need no write.
-        await vault.putMany(scope, merged.filter((r) => still(r.id) && !sameRecord(startById.get(r.id), r)));
+        await vault.putMany(scope, merged.filter((r) => !sameRecord(startById.get(r.id), r)));
         for (const r of start) {
-          if (!mergedIds.has(r.id) && !isLocalNoteId(r.id) && still(r.id)) await vault.delete(scope, r.id);
+          if (!mergedIds.has(r.id) && !isLocalNoteId(r.id)) await vault.delete(scope, r.id);
         }
-        const again = new Map<string, VaultNote>();
-        for (const r of now) {
-          const row = rowsById.get(r.id);
-          if (still(r.id) || !row || isLocalNoteId(r.id)) continue;
-          const next = lww(mergePull([r], [row], deps.isOwnStamp)[0]);
-          again.set(r.id, next);
-          if (next !== r) await vault.put(scope, next);
-        }
-        return { fresh: now, remerged: again };
+        return merged;
       });
-      const freshById = new Map(fresh.map((r) => [r.id, r]));
-      const moved = (id: string) => movedBetween(startById.get(id), freshById.get(id));
-      const current = (id: string) => remerged.get(id) ?? freshById.get(id);
-      working = [];
-      for (const r of merged) {
-        if (!moved(r.id)) working.push(r);
-        else if (freshById.has(r.id)) working.push(current(r.id) as VaultNote);
-      }
-      // Notes created during the pull, and notes the merge dropped that were edited meanwhile.
-      for (const r of fresh) {
-        if (!mergedIds.has(r.id) && (!startById.has(r.id) || moved(r.id))) working.push(current(r.id) as VaultNote);
-      }
 
       const edited = await mirror.applyFolderEditsToVault(scope, working);
       if (edited !== working) working = await writeUnlessMoved(scope, working, edited);
@@ -469,6 +447,7 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
       emit({ status: counts.conflictCount > 0 ? "conflict" : "synced", lastSyncedAt: isoNow(now()), ...counts });
       return working;
     } catch (err) {
+      working ??= await vault.list(scope);
       try {
         await mirror.mirrorVaultToFolder(working);
       } catch {
