@@ -164,11 +164,12 @@ describe("notes client, encryption and keys against tindral-server", () => {
     expect(later.getState().status).toBe("unlocked"); // re-wrapped under the user id
   });
 
-  it("deletes a note: 204 reads as null and the row is gone", async () => {
+  it("deletes a note: 204 reads as null and the row is gone; deleting it again is done too", async () => {
     const api = createNotesApi(getToken, clientOptions());
     expect(await api.remove(noteId)).toBeNull();
     expect((await storedRows()).some((r) => r.id === noteId)).toBe(false);
-    await expect(api.remove(noteId)).rejects.toMatchObject({ status: 404 });
+    // The service answers 404 for a row that is gone: the delete has nothing left to do.
+    expect(await api.remove(noteId)).toBeNull();
   });
 
   it("lets the desktop origin call the API across origins", async () => {
