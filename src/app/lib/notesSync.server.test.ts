@@ -59,6 +59,10 @@ describe("sync fuzzer, real notes service", () => {
         seed,
         steps: STEPS,
         devices: 2 + (seed % 2),
+        // Live saves and two devices' requests in flight together: the service's
+        // refusals of stale writes come back through the encrypting client.
+        livePushes: true,
+        crossDeviceOverlap: true,
         target: {
           clock,
           device: (name) => {
