@@ -8,7 +8,8 @@ import { fileURLToPath } from "node:url";
 
 const root = fileURLToPath(new URL("./harness", import.meta.url));
 
-export async function buildHarness() {
+/** `minify: false` keeps function names readable in a profile. */
+export async function buildHarness({ minify = true } = {}) {
   const outDir = await mkdtemp(join(tmpdir(), "tindral-editor-harness-"));
   await build({
     root,
@@ -17,7 +18,7 @@ export async function buildHarness() {
     base: "./",
     plugins: [react()],
     define: { "import.meta.env.VITE_IS_DESKTOP": JSON.stringify("true") },
-    build: { outDir, emptyOutDir: true, target: "es2022", assetsInlineLimit: 0, chunkSizeWarningLimit: 4000 },
+    build: { outDir, emptyOutDir: true, minify, target: "es2022", assetsInlineLimit: 0, chunkSizeWarningLimit: 4000 },
   });
   return outDir;
 }

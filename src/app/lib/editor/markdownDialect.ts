@@ -3,6 +3,7 @@
 // (markdown-it, then the schema's HTML rules).
 import { DOMSerializer, type Mark, type Node as PMNode, type Schema } from "@tiptap/pm/model";
 import { defaultMarkdownSerializer, MarkdownSerializer, type MarkdownSerializerState } from "prosemirror-markdown";
+import { runCachedWriter } from "./blockRuns";
 
 type DialectState = MarkdownSerializerState & {
   out: string;
@@ -151,9 +152,13 @@ function asWritten(list: PMNode): PMNode {
 }
 
 /** Bullet and task lists share their markers: two of them in a row would read back as one list. */
+function markerKindOf(typeName: string | null): string | null {
+  if (typeName === "orderedList") return "ordered";
+  return typeName === "bulletList" || typeName === "taskList" ? "bullet" : null;
+}
+
 function markerKind(node: PMNode): string | null {
-  if (node.type.name === "orderedList") return "ordered";
-  return node.type.name === "bulletList" || node.type.name === "taskList" ? "bullet" : null;
+  return markerKindOf(node.type.name);
 }
 
 /** How many lists with the same kind of marker come right before the block at `index` of `parent`. */
@@ -488,30 +493,42 @@ function writeTopLevelBlock(node: PMNode, oddRun: boolean): string {
   return written;
 }
 
+/** What the next block's writing depends on: the last block written, and its place in a run of lists. */
+interface AfterBlock {
+  type: string | null;
+  odd: boolean;
+}
+
 /**
  * The document as stored markdown: the whole body, without empty task items
- * or a trailing newline. Top-level blocks are written one by one and kept, so
- * a keystroke rewrites only the block it changed.
+ * or a trailing newline. Top-level blocks are written one by one and kept, and
+ * so are runs of them, so a keystroke rewrites only the block it changed.
  */
-export function writeMarkdown(doc: PMNode): string {
-  const parts: string[] = [];
-  // The last block that was written: a block that writes nothing (a list of
-  // empty task items) leaves the lists on either side next to each other.
-  let previous: { node: PMNode; odd: boolean } | null = null;
-  doc.forEach((node) => {
-    const kind = markerKind(node);
-    const odd = !!kind && !!previous && markerKind(previous.node) === kind && !previous.odd;
-    const text = writeTopLevelBlock(node, odd);
-    if (!text) return;
-    if (previous) {
-      // Two lists of the same kind in a row are kept apart by two blank lines.
-      parts.push(previous.node.type === node.type && LIST_TYPES.has(node.type.name) ? "\n\n\n" : "\n\n");
-    }
-    parts.push(text);
-    previous = { node, odd };
-  });
-  return parts.join("");
-}
+export const writeMarkdown = runCachedWriter<AfterBlock>(
+  {
+    write(blocks, before) {
+      const parts: string[] = [];
+      // The last block that was written: a block that writes nothing (a list of
+      // empty task items) leaves the lists on either side next to each other.
+      let previous = before;
+      for (const node of blocks) {
+        const kind = markerKind(node);
+        const odd = !!kind && markerKindOf(previous.type) === kind && !previous.odd;
+        const text = writeTopLevelBlock(node, odd);
+        if (!text) continue;
+        if (previous.type !== null) {
+          // Two lists of the same kind in a row are kept apart by two blank lines.
+          parts.push(previous.type === node.type.name && LIST_TYPES.has(node.type.name) ? "\n\n\n" : "\n\n");
+        }
+        parts.push(text);
+        previous = { type: node.type.name, odd };
+      }
+      return { text: parts.join(""), after: previous };
+    },
+    sameState: (a, b) => a.type === b.type && a.odd === b.odd,
+  },
+  { type: null, odd: false },
+);
 
 // ---------------------------------------------------------------------------
 // The finished text

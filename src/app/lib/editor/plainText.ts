@@ -2,6 +2,7 @@
 // character, for the checks that work on plain text. Each top-level block's
 // share is kept, so a keystroke re-reads only the block it changed.
 import type { Node as PMNode } from "@tiptap/pm/model";
+import { runCachedWriter } from "./blockRuns";
 
 export interface PlainTextAndMap {
   text: string;
@@ -53,41 +54,68 @@ function blockText(block: PMNode, emptyBefore: boolean): BlockText {
   return (entry[slot] ??= readBlock(block, emptyBefore));
 }
 
+/** The text so far: whether it is empty, and whether a block entered now would start a new line. */
+interface TextSoFar {
+  empty: boolean;
+  open: boolean;
+}
+
+const START: TextSoFar = { empty: true, open: false };
+
+function after(state: TextSoFar, text: string): TextSoFar {
+  if (!text) return state;
+  const last = text[text.length - 1];
+  return { empty: false, open: last !== "\n" && last !== " " };
+}
+
+/** After the line break that enters a block. */
+const NEW_LINE: TextSoFar = { empty: false, open: false };
+
+/**
+ * Adds one top-level block (at `offset`) to the text, and to the map when
+ * there is one, and gives the state after it.
+ */
+function appendBlock(parts: string[], map: number[] | null, block: PMNode, offset: number, before: TextSoFar): TextSoFar {
+  let state = before;
+  if (state.open) {
+    parts.push("\n");
+    map?.push(offset);
+    state = NEW_LINE;
+  }
+  const share = blockText(block, state.empty);
+  parts.push(share.text);
+  if (map) for (const pos of share.map) map.push(offset + 1 + pos);
+  return after(state, share.text);
+}
+
 /**
  * Text nodes give their characters; entering any block, and every hard break,
  * gives a line break unless the text is empty or already ends in a line break
  * or a space. Inline leaves such as math give nothing.
  */
-function project(doc: PMNode, withMap: boolean): PlainTextAndMap {
+export function getPlainTextAndMap(doc: PMNode): PlainTextAndMap {
   const parts: string[] = [];
   const map: number[] = [];
-  let empty = true;
-  let last = "";
+  let state = START;
   doc.forEach((block, offset) => {
-    if (!empty && last !== "\n" && last !== " ") {
-      parts.push("\n");
-      if (withMap) map.push(offset);
-      last = "\n";
-    }
-    const share = blockText(block, empty);
-    parts.push(share.text);
-    if (withMap) for (const pos of share.map) map.push(offset + 1 + pos);
-    if (share.text) {
-      empty = false;
-      last = share.text[share.text.length - 1];
-    }
+    state = appendBlock(parts, map, block, offset, state);
   });
   return { text: parts.join(""), map };
 }
 
-export function getPlainTextAndMap(doc: PMNode): PlainTextAndMap {
-  return project(doc, true);
-}
-
-/** The projection's text alone. */
-export function getPlainText(doc: PMNode): string {
-  return project(doc, false).text;
-}
+/** The projection's text alone, kept run by run across calls. */
+export const getPlainText = runCachedWriter<TextSoFar>(
+  {
+    write(blocks, before) {
+      const parts: string[] = [];
+      let state = before;
+      for (const block of blocks) state = appendBlock(parts, null, block, 0, state);
+      return { text: parts.join(""), after: state };
+    },
+    sameState: (a, b) => a.empty === b.empty && a.open === b.open,
+  },
+  START,
+);
 
 /** The document range of a character range of the plain text, or null when there is none. */
 export function plainRangeToDocRange(doc: PMNode, start: number, end: number): { from: number; to: number } | null {
