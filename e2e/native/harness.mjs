@@ -173,6 +173,15 @@ export async function launchApp({
     const id = Object.values(element)[0];
     await request(base, 'POST', path(`/element/${id}/click`), {});
   };
+  // Real key presses into the element (WebDriver key codes such as '\uE00C' for Escape work too).
+  app.typeInto = async (selector, text) => {
+    const element = await request(base, 'POST', path('/element'), {
+      using: 'css selector',
+      value: selector,
+    });
+    const id = Object.values(element)[0];
+    await request(base, 'POST', path(`/element/${id}/value`), { text });
+  };
   app.closeWindow = () => request(base, 'DELETE', path('/window'));
   // Calls a host command from the page; answers { ok } or { error }.
   app.bridge = (cmd, args) =>

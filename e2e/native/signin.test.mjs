@@ -1,86 +1,22 @@
 // Signing the desktop app in through the browser, with the real notes service: the ticket link
 // from the browser page reaches the app by a second launch, the session cookie kept by the
 // host's sign-in proxy outlives a restart, and a spent ticket is refused.
-//
-// The desktop build talks to the notes service at http://127.0.0.1:8787 and to its sign-in
-// front end at http://auth.localhost:8787 (build settings), so the service runs on that port.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdtemp, rm, stat, readFile } from 'node:fs/promises';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { execFileSync } from 'node:child_process';
+import { rm, stat, readFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bridgeSignInApi, exchange } from '../auth/notesService.mjs';
-import { launchBrowser } from '../lib/browser.mjs';
 import { launchApp, runApp, sleep, waitFor } from './harness.mjs';
-
-const root = resolve(fileURLToPath(import.meta.url), '../../..');
-const PORT = 8787;
-const ADA = { email: 'ada@example.com', password: 'correct horse battery', name: 'Ada Lovelace' };
-
-function portIsFree(port) {
-  return new Promise((ok) => {
-    const probe = createServer();
-    probe.once('error', () => ok(false));
-    probe.listen(port, '127.0.0.1', () => probe.close(() => ok(true)));
-  });
-}
-
-async function startService() {
-  // The connections of a run that just ended hold the port for up to a minute (TIME_WAIT).
-  const free = await waitFor(() => portIsFree(PORT), { timeout: 90000, interval: 1000 }).catch(
-    () => false,
-  );
-  if (!free) {
-    throw new Error(
-      `port ${PORT} is in use: the desktop build reaches the notes service there, so this test ` +
-        'needs it free; stop whatever listens on it and run again',
-    );
-  }
-  const bin = resolve(root, process.env.TINDRAL_SERVER_BIN ?? 'build/bin/tindral-server');
-  const data = await mkdtemp(join(tmpdir(), 'tindral-native-signin-'));
-  const { email, password, name } = ADA;
-  execFileSync(bin, ['--data', data, 'user', 'add', email, password, '--name', name], { stdio: 'pipe' });
-  const child = spawn(
-    bin,
-    ['--data', data, '--listen', `127.0.0.1:${PORT}`, '--web-root', join(root, 'dist/web')],
-    { stdio: ['ignore', 'ignore', 'pipe'] },
-  );
-  let stderr = '';
-  child.stderr.on('data', (c) => (stderr += c));
-  const exited = new Promise((ok) => child.once('exit', ok));
-  const service = {
-    port: PORT,
-    origin: `http://127.0.0.1:${PORT}`,
-    auth: (options) => exchange(PORT, { ...options, host: 'auth.localhost' }),
-    async stop() {
-      child.kill('SIGTERM');
-      await exited;
-      await rm(data, { recursive: true, force: true });
-    },
-  };
-  await waitFor(() => service.auth({ path: '/v1/session' }).then(() => true), {
-    timeout: 10000,
-    what: `the notes service (${stderr})`,
-  }).catch(async (error) => {
-    await service.stop();
-    throw error;
-  });
-  return service;
-}
-
-const pageText = (app) => app.execute('return document.body ? document.body.innerText : ""');
-const hash = (app) => app.execute('return location.hash');
-
-function waitForSignInScreen(app) {
-  return waitFor(async () => (await pageText(app)).includes('Continue in browser'), {
-    timeout: 30000,
-    what: 'the sign-in screen',
-  });
-}
+import {
+  ADA,
+  PORT,
+  hash,
+  pageText,
+  startHandOffBrowser,
+  startService,
+  waitForSignInScreen,
+} from './notesService.mjs';
 
 // The session as the host's sign-in proxy sees it: the user, or null when signed out.
 async function proxiedSession(app) {
@@ -104,17 +40,16 @@ async function screenshot(name) {
 
 describe('signing in through the browser', () => {
   let service;
-  let browser;
+  let handOff;
   let home;
   let link;
 
   before(async () => {
     service = await startService();
-    browser = await launchBrowser();
-    await bridgeSignInApi(browser.context, service);
+    handOff = await startHandOffBrowser(service);
   });
   after(async () => {
-    await browser?.close();
+    await handOff?.close();
     await service?.stop();
     if (home) await rm(home, { recursive: true, force: true });
   });
@@ -127,16 +62,8 @@ describe('signing in through the browser', () => {
       await waitForSignInScreen(app);
 
       // The browser's part: sign in on the hand-off page and take the link it offers.
-      const page = await browser.context.newPage();
-      await page.goto(`${service.origin}/desktop-auth`);
-      await page.getByLabel('Email address').fill(ADA.email);
-      await page.getByLabel('Password').fill(ADA.password);
-      await page.getByRole('button', { name: 'Continue' }).click();
-      const anchor = page.getByRole('link', { name: 'Open Tindral' });
-      await anchor.waitFor();
-      link = await anchor.getAttribute('href');
+      link = await handOff.ticketLink();
       assert.match(link, /^tindral:\/\/auth\?ticket=/);
-      await page.close();
 
       const second = await runApp(app.env, [link]);
       assert.equal(second.code, 0, second.stderr);

@@ -1,0 +1,262 @@
+// The signed-in workspace inside the real application, with the real notes service: a note
+// written in the main window reaches the list, the service (encrypted) and the notes folder;
+// Quick Capture shows up in the open list; markdown files opened with the application become
+// notes and open in the editor; the Edit menu's Copy and Paste act on the editor.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { createServer } from 'node:http';
+import { readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { after, before, describe, test } from 'node:test';
+
+import { launchApp, runApp, sleep, waitFor } from './harness.mjs';
+import { hash, signInApp, startHandOffBrowser, startService } from './notesService.mjs';
+
+const run = promisify(execFile);
+const xdotool = async (...args) => (await run('xdotool', args)).stdout.trim();
+const isEncrypted = (text) => typeof text === 'string' && text.startsWith('enc:v1:');
+
+// The texts of the main window's note cards.
+const cardTexts = (app) =>
+  app.execute(`return [...document.querySelectorAll('[data-note-card]')].map((c) => c.innerText);`);
+const cardsWith = async (app, text) => (await cardTexts(app)).filter((t) => t.includes(text));
+const editorText = (app) =>
+  app.execute(`const e = document.querySelector('.ProseMirror'); return e ? e.innerText : null;`);
+
+// Presses the button with this accessible name (label or text) with a real pointer click.
+async function clickButton(app, name) {
+  const found = await app.execute(
+    `const name = arguments[0];
+     const button = [...document.querySelectorAll('button')].find(
+       (b) => (b.getAttribute('aria-label') || b.innerText).trim() === name);
+     if (!button) return false;
+     document.querySelectorAll('[data-test-press]').forEach((b) => b.removeAttribute('data-test-press'));
+     button.setAttribute('data-test-press', '');
+     return true;`,
+    [name],
+  );
+  if (!found) return false;
+  await app.clickElement('[data-test-press]');
+  return true;
+}
+
+async function closeIntro(app, button) {
+  await waitFor(() => clickButton(app, button), { timeout: 20000, what: `the "${button}" intro` });
+  await waitFor(
+    () => app.execute(`return !document.querySelector('[class*="tdl-intro-layer"]');`),
+    { what: 'the intro to close' },
+  );
+}
+
+const waitForList = (app) =>
+  waitFor(async () => (await cardTexts(app)).length > 0, { timeout: 30000, what: 'the note cards' });
+
+async function backToList(app) {
+  await app.typeInto('.ProseMirror', '\uE00C'); // Escape
+  await waitFor(async () => (await hash(app)) === '#/home', { what: 'the list' });
+  await waitFor(() => app.execute(`return !document.querySelector('.tdl-workspace-editor');`), {
+    what: 'the editor layer to leave',
+  });
+}
+
+// E2E_SCREENSHOT_DIR=DIR saves the whole screen there, once painting has caught up with the page.
+async function screenshot(name) {
+  const dir = process.env.E2E_SCREENSHOT_DIR;
+  if (!dir) return;
+  await sleep(2000);
+  await run('import', ['-window', 'root', join(dir, `${name}.png`)]);
+}
+
+// Activates one of the application's menu actions the way its menu bar does.
+function menuAction(app, action) {
+  return run('gdbus', [
+    'call', '--session', '--dest', 'com.tindral.desktop', '--object-path', '/com/tindral/desktop',
+    '--method', 'org.gtk.Actions.Activate', action, '[]', '{}',
+  ], { env: app.env });
+}
+
+describe('the workspace in the application', () => {
+  let service;
+  let handOff;
+  let app;
+  let home;
+  let feed;
+  let env;
+
+  before(async () => {
+    service = await startService();
+    handOff = await startHandOffBrowser(service);
+    // An update feed that offers a newer build (it is only checked here, never installed).
+    feed = createServer((req, res) => {
+      const body = JSON.stringify({ version: '9.9.9', notes: 'Calmer sync', url: 'http://127.0.0.1:9/none', signature: 'none' });
+      res.writeHead(200, { 'content-type': 'application/json' }).end(body);
+    });
+    await new Promise((ok) => feed.listen(0, '127.0.0.1', ok));
+    env = { TINDRAL_UPDATE_FEED: `http://127.0.0.1:${feed.address().port}/updates/latest.json` };
+    app = await launchApp({ env });
+    app.keepHome = true;
+    home = app.home;
+    await signInApp(app, handOff);
+    await closeIntro(app, 'Start with the list');
+    await waitForList(app);
+  });
+  after(async () => {
+    await app?.close();
+    await handOff?.close();
+    await service?.stop();
+    feed?.close();
+    if (home) await rm(home, { recursive: true, force: true });
+  });
+
+  test('a new note shows on the list, reaches the service encrypted and the notes folder as markdown', async () => {
+    assert.ok(await clickButton(app, 'New note'));
+    await waitFor(() => app.execute(`return !!document.querySelector('.ProseMirror');`), {
+      what: 'the editor',
+    });
+    await closeIntro(app, 'Begin writing');
+    await app.typeInto('.ProseMirror', 'Lanterns over the harbour');
+    await sleep(800); // the page saves after a moment of quiet
+    await backToList(app);
+    await waitFor(async () => (await cardsWith(app, 'Lanterns over the harbour')).length === 1, {
+      what: 'the new card',
+    });
+
+    const rows = await waitFor(
+      async () => {
+        const all = await service.notes();
+        return all.length === 2 ? all : null;
+      },
+      { what: 'two notes on the service (the welcome note and the new one)' },
+    );
+    for (const row of rows) {
+      assert.ok(isEncrypted(row.title) && isEncrypted(row.content), 'stored encrypted');
+    }
+    assert.ok(!JSON.stringify(rows).includes('Lanterns'));
+
+    const folder = join(app.dataDir, 'notes');
+    assert.ok(folder.startsWith(app.home), 'the notes folder is under the test home');
+    const file = await waitFor(
+      async () => {
+        for (const name of (await readdir(folder)).filter((n) => n.endsWith('.md'))) {
+          if ((await readFile(join(folder, name), 'utf8')).includes('Lanterns over the harbour')) {
+            return name;
+          }
+        }
+        return null;
+      },
+      { what: 'the markdown file of the new note' },
+    );
+    assert.match(file, /\.md$/);
+  });
+
+  test('a Quick Capture appears on the open list without a reload', async () => {
+    await app.execute('window.__sameDocument = true;');
+    await xdotool('key', '--clearmodifiers', 'ctrl+shift+space');
+    await waitFor(
+      () => xdotool('search', '--onlyvisible', '--name', '^Quick Capture$').catch(() => null),
+      { timeout: 8000, what: 'the capture panel' },
+    );
+    await sleep(1500); // the page focuses its field once it is shown
+    await xdotool('type', '--delay', '20', 'Captured on the ferry');
+    await xdotool('key', '--clearmodifiers', 'ctrl+Return');
+    await waitFor(async () => (await cardsWith(app, 'Captured on the ferry')).length === 1, {
+      what: 'the captured card in the main window',
+    });
+    assert.equal(await app.execute('return window.__sameDocument === true;'), true);
+  });
+
+  test('a markdown file sent to the running application opens in the editor, once', async () => {
+    const path = join(home, 'Field notes.md');
+    await writeFile(path, '# Field notes\n\nWritten far from the app.\n');
+    for (let round = 0; round < 2; round++) {
+      const second = await runApp(app.env, [path]);
+      assert.equal(second.code, 0, second.stderr);
+      await waitFor(async () => (await editorText(app))?.includes('Written far from the app.'), {
+        timeout: 20000,
+        what: 'the opened file in the editor',
+      });
+      assert.match(await hash(app), /^#\/note\//);
+      await backToList(app);
+      assert.equal((await cardsWith(app, 'Field notes')).length, 1, `round ${round + 1}`);
+    }
+  });
+
+  test('Edit › Copy then Edit › Paste puts the copied text into the editor', async () => {
+    assert.ok(await clickButton(app, 'New note'));
+    await waitFor(() => app.execute(`return !!document.querySelector('.ProseMirror');`), {
+      what: 'the editor',
+    });
+    await app.typeInto('.ProseMirror', 'Tide tables');
+    await waitFor(async () => (await editorText(app))?.includes('Tide tables'), { what: 'the text' });
+    // Select the word "Tide" with the keyboard, copy it, then paste it at the end of the line.
+    const [HOME, END, SHIFT, RIGHT] = ['\uE011', '\uE010', '\uE008', '\uE014'];
+    await app.typeInto('.ProseMirror', `${HOME}${SHIFT}${RIGHT.repeat(4)}${SHIFT}`);
+    await waitFor(() => app.execute('return String(getSelection()) === "Tide";'), {
+      what: 'the selected word',
+    });
+    await menuAction(app, 'copy');
+    await app.typeInto('.ProseMirror', END);
+    await menuAction(app, 'paste');
+    await waitFor(async () => (await editorText(app))?.includes('Tide tablesTide'), {
+      timeout: 5000,
+      what: 'the pasted text',
+    });
+    await backToList(app);
+  });
+
+  test('the library offers the default app and the update; the account window has the About page', async () => {
+    const text = () => app.execute('return document.body.innerText;');
+    await waitFor(async () => (await text()).includes(' files in Tindral by default?'), {
+      what: 'the default-app banner',
+    });
+    await waitFor(async () => (await text()).includes('Update to 9.9.9'), {
+      timeout: 15000,
+      what: 'the update button in the sidebar',
+    });
+
+    assert.ok(await clickButton(app, 'Open user menu'));
+    await waitFor(() => clickButton(app, 'Manage account'), { what: 'the account menu' });
+    await waitFor(() => clickButton(app, 'About'), { what: 'the account window' });
+    await waitFor(async () => (await text()).includes('App version and build details.'), {
+      what: 'the About page',
+    });
+    const rows = await waitFor(
+      () =>
+        app.execute(`const rows = [...document.querySelectorAll('dt')].map((dt) => [dt.innerText, dt.nextElementSibling?.innerText]);
+          return rows.some(([, v]) => /^\\d+\\.\\d+\\.\\d+/.test(v || '')) ? Object.fromEntries(rows) : null;`),
+      { what: 'the version row' },
+    );
+    assert.equal(rows.Platform, 'Desktop app');
+    assert.equal(rows.Identifier, 'com.tindral.desktop');
+    assert.ok((await text()).includes('Set Tindral as default'));
+    await screenshot('about-desktop');
+    await app.typeInto('body', '\uE00C'); // Escape closes the account window
+    await waitFor(async () => !(await text()).includes('App version and build details.'), {
+      what: 'the account window to close',
+    });
+  });
+
+  test('a markdown file given at launch opens in the editor of the signed-in workspace, once', async () => {
+    await app.close();
+    const path = join(home, 'Morning pages.markdown');
+    await writeFile(path, '# Morning pages\n\nOpened with the app.\n');
+    app = await launchApp({ home, args: [path], env });
+    await waitFor(async () => (await editorText(app))?.includes('Opened with the app.'), {
+      timeout: 30000,
+      what: 'the file given at launch in the editor',
+    });
+    await backToList(app);
+    await waitForList(app);
+    await sleep(500);
+    assert.equal((await cardsWith(app, 'Morning pages')).length, 1);
+
+    const second = await runApp(app.env, [path]);
+    assert.equal(second.code, 0, second.stderr);
+    await waitFor(async () => (await editorText(app))?.includes('Opened with the app.'), {
+      what: 'the same file again',
+    });
+    await backToList(app);
+    assert.equal((await cardsWith(app, 'Morning pages')).length, 1);
+  });
+});
