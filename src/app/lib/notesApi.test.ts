@@ -9,11 +9,10 @@ import {
   createLocalNotesApi,
   createNotesApi,
   HTML_RESPONSE_NO_BACKEND,
-  isRefusedRow,
   LOCAL_KEY_RECORD_KEY,
   LOCAL_NOTES_KEY,
 } from "./notesApi";
-import { isTransient } from "./outbox";
+import { isRefusedRow, isTransient } from "./outbox";
 import { isOwnStamp } from "./ownWrites";
 import { fakeFetch, html, json, type Answer } from "./testing/fakeFetch";
 import { memoryStorage } from "./testing/memoryStorage";

@@ -7,7 +7,7 @@
 import { API_ORIGIN } from "../../config";
 import type { KeyRecord } from "./crypto";
 import { isoNow, newNoteId, type ApiNote } from "./note";
-import { isTransient, outboxFor, syntheticRow, type Outbox } from "./outbox";
+import { isRefusedRow, isTransient, outboxFor, syntheticRow, type Outbox, type RefusedRow } from "./outbox";
 import { recordPushedStamp } from "./ownWrites";
 import { localStore, type KeyValueStorage } from "./webStorage";
 
@@ -53,17 +53,6 @@ export interface WriteBase {
 export type NewNote = Partial<ApiNote> & WriteBase;
 export type NotePatch = Partial<Pick<ApiNote, "title" | "content" | "category" | "author" | "trashed" | "thumbnailUrl">> &
   WriteBase;
-
-/**
- * The answer to a conditional write the service refused because the note
- * moved past the write's base: the note as the service holds it now. Nothing
- * was written; the caller shows a conflict instead of retrying.
- */
-export type RefusedRow = ApiNote & { refused: true };
-
-export function isRefusedRow(row: unknown): row is RefusedRow {
-  return typeof row === "object" && row !== null && (row as { refused?: unknown }).refused === true;
-}
 
 /** The service's row from a refused conditional write, or null for any other error. */
 function refusedRow(error: unknown): RefusedRow | null {

@@ -288,8 +288,11 @@ describe("sync cycles between devices", () => {
       await b.sync();
 
       a.online = true;
+      const syncAsked = vi.fn();
+      window.addEventListener("force-sync", syncAsked);
       await a.outbox!.flush();
       expect(a.outbox!.size()).toBe(0);
+      expect(syncAsked).toHaveBeenCalledTimes(1);
       expect(world.server.rows()[0].content).toBe("from b");
       await a.sync();
       const record = (await a.vault.get(SIM_USER, note.id))!;

@@ -8,7 +8,8 @@
 import { useStore, type StoreNote } from "../store";
 import { cleanTitleForFile } from "./localFiles";
 import { isLocalNoteId, isoNow, newNoteId, STREAKS_NOTE_ID, type ApiNote } from "./note";
-import { isRefusedRow, type NotePatch, type NotesApi, type RefusedRow } from "./notesApi";
+import type { NotePatch, NotesApi } from "./notesApi";
+import { isRefusedRow, type RefusedRow } from "./outbox";
 import { notesMirror, type NotesMirror } from "./notesMirror";
 import { vaultDelete, vaultGet, vaultList, vaultPut, vaultPutMany } from "./notesVault";
 import { isOwnStamp as windowIsOwnStamp } from "./ownWrites";

@@ -54,6 +54,20 @@ export function isQueuedRow(row: unknown): row is QueuedRow {
   return typeof row === "object" && row !== null && (row as { queued?: unknown }).queued === true;
 }
 
+/**
+ * The answer to a conditional write the service refused because the note
+ * moved past the write's base: the note as the service holds it now. Nothing
+ * was written; the caller shows a conflict instead of retrying.
+ */
+export type RefusedRow = ApiNote & { refused: true };
+
+export function isRefusedRow(row: unknown): row is RefusedRow {
+  return typeof row === "object" && row !== null && (row as { refused?: unknown }).refused === true;
+}
+
+/** Asks the workspace for a sync cycle, which shows what a refused replay left in conflict. */
+export const FORCE_SYNC_EVENT = "force-sync";
+
 /** Echoes the caller's data, stamped with the device's clock and marked as queued. */
 export function syntheticRow(id: string, data: Partial<ApiNote>, now: string = isoNow()): QueuedRow {
   const row: QueuedRow = {
@@ -126,10 +140,13 @@ export function createOutbox(
     const queue = read();
     if (!queue.length) return;
     flushing = true;
+    let refused = false;
     try {
       for (const op of queue) {
         try {
-          if (op.kind === "upsert") await sender.patch(op.id, op.body);
+          // A refused replay is settled too: the note, still dirty in the
+          // vault, meets the service's newer text as a conflict in a pull.
+          if (op.kind === "upsert") refused = isRefusedRow(await sender.patch(op.id, op.body)) || refused;
           else await sender.remove(op.id);
         } catch (error) {
           if (isTransient(error)) return;
@@ -140,6 +157,7 @@ export function createOutbox(
       }
     } finally {
       flushing = false;
+      if (refused) window.dispatchEvent(new Event(FORCE_SYNC_EVENT));
     }
   }
 
