@@ -2,7 +2,7 @@
 // session bus, and talks to it with plain WebDriver requests.
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -212,4 +212,25 @@ export function runApp(env, args = [], timeout = 15000) {
     });
     child.on('error', fail);
   });
+}
+
+// Registers in `home` a stand-in application as the default for `mimeTypes`; it records every
+// address it is asked to open. Answers a function that reads those addresses.
+export async function installStandInApp(home, name, mimeTypes) {
+  const apps = join(home, '.local/share/applications');
+  await mkdir(apps, { recursive: true });
+  await mkdir(join(home, '.config'), { recursive: true });
+  const record = join(home, `${name}.opened.txt`);
+  const script = join(home, `${name}.sh`);
+  await writeFile(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
+  await chmod(script, 0o755);
+  await writeFile(
+    join(apps, `${name}.desktop`),
+    `[Desktop Entry]\nType=Application\nName=${name}\nExec=${script} %u\n` +
+      `MimeType=${mimeTypes.join(';')};\n`,
+  );
+  const list = join(home, '.config/mimeapps.list');
+  const earlier = await readFile(list, 'utf8').catch(() => '[Default Applications]\n');
+  await writeFile(list, earlier + mimeTypes.map((m) => `${m}=${name}.desktop\n`).join(''));
+  return async () => (await readFile(record, 'utf8').catch(() => '')).split('\n').filter(Boolean);
 }

@@ -1,37 +1,12 @@
 // Links meant for another window leave the application for the system's browser. A stand-in
 // browser registered in the test's home records what it was asked to open.
 import assert from 'node:assert/strict';
-import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchApp, sleep, waitFor } from './harness.mjs';
+import { installStandInApp, launchApp, sleep, waitFor } from './harness.mjs';
 
 let app;
-let record;
-
-async function installFakeBrowser(home) {
-  const apps = join(home, '.local/share/applications');
-  await mkdir(apps, { recursive: true });
-  await mkdir(join(home, '.config'), { recursive: true });
-  record = join(home, 'opened.txt');
-  const script = join(home, 'fake-browser.sh');
-  await writeFile(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
-  await chmod(script, 0o755);
-  await writeFile(
-    join(apps, 'fake-browser.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=${script} %u\n` +
-      'MimeType=x-scheme-handler/http;x-scheme-handler/https;\n',
-  );
-  await writeFile(
-    join(home, '.config/mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n' +
-      'x-scheme-handler/https=fake-browser.desktop\n',
-  );
-}
-
-const opened = async () =>
-  (await readFile(record, 'utf8').catch(() => '')).split('\n').filter(Boolean);
+let opened;
 
 async function click(selectorHtml, modifiers = {}) {
   await app.execute(
@@ -48,7 +23,10 @@ async function click(selectorHtml, modifiers = {}) {
 
 before(async () => {
   app = await launchApp();
-  await installFakeBrowser(app.home);
+  opened = await installStandInApp(app.home, 'fake-browser', [
+    'x-scheme-handler/http',
+    'x-scheme-handler/https',
+  ]);
 });
 after(() => app?.close());
 

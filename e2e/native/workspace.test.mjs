@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, runApp, sleep, waitFor } from './harness.mjs';
+import { installStandInApp, launchApp, runApp, sleep, waitFor } from './harness.mjs';
 import { hash, signInApp, startHandOffBrowser, startService } from './notesService.mjs';
 
 const run = promisify(execFile);
@@ -68,11 +68,12 @@ async function screenshot(name) {
   await run('import', ['-window', 'root', join(dir, `${name}.png`)]);
 }
 
-// Activates one of the application's menu actions the way its menu bar does.
-function menuAction(app, action) {
+// Activates one of the application's menu actions the way its menu bar does; the application's
+// own items are the action "menu-item" with the item's identifier.
+function menuAction(app, action, item) {
   return run('gdbus', [
     'call', '--session', '--dest', 'com.tindral.desktop', '--object-path', '/com/tindral/desktop',
-    '--method', 'org.gtk.Actions.Activate', action, '[]', '{}',
+    '--method', 'org.gtk.Actions.Activate', action, item ? `[<'${item}'>]` : '[]', '{}',
   ], { env: app.env });
 }
 
@@ -235,6 +236,24 @@ describe('the workspace in the application', () => {
     await waitFor(async () => !(await text()).includes('App version and build details.'), {
       what: 'the account window to close',
     });
+  });
+
+  test("the menu's Check for Updates… and Open Notes Folder are carried out by the page", async () => {
+    const text = () => app.execute('return document.body.innerText;');
+    await menuAction(app, 'menu-item', 'menu.check_for_updates');
+    await waitFor(async () => (await text()).includes('Tindral 9.9.9 is available'), {
+      what: 'the update notice',
+    });
+
+    // No file manager answers on the test's bus, so the folder is shown in its parent.
+    const shown = await installStandInApp(home, 'stand-in-files', ['inode/directory']);
+    await menuAction(app, 'menu-item', 'menu.open_notes_folder');
+    const [target] = await waitFor(async () => ((await shown()).length ? shown() : null), {
+      what: 'the file manager to be asked',
+    });
+    const folder = target.startsWith('file:') ? decodeURIComponent(new URL(target).pathname) : target;
+    assert.equal(folder.replace(/\/$/, ''), app.dataDir);
+    assert.ok((await readdir(app.dataDir)).includes('notes'));
   });
 
   test('a markdown file given at launch opens in the editor of the signed-in workspace, once', async () => {
