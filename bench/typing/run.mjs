@@ -75,13 +75,29 @@ async function measure(browser, origin, words) {
     });
     editor.commands.focus();
     editor.commands.setTextSelection(at);
-    // Each key press: from the event to the frame that shows it (the task after the next animation frame).
+    // Each key press: from the event to the frame that shows it (the task after the next animation frame),
+    // which includes the wait for that frame; and the work alone: the editor's handling of the key
+    // (from the key event until the typed text has bubbled past the editor) plus the frame's work
+    // (animation-frame callbacks, style, layout, paint).
     window.__latencies = [];
+    window.__work = [];
+    let handling = 0;
+    let keyTask = 0;
+    document.addEventListener("beforeinput", () => (keyTask = performance.now() - handling));
     document.addEventListener(
       "keydown",
       (event) => {
         const start = event.timeStamp;
-        requestAnimationFrame(() => setTimeout(() => window.__latencies.push(performance.now() - start), 0));
+        handling = performance.now();
+        keyTask = 0;
+        requestAnimationFrame(() => {
+          const frame = performance.now();
+          const handled = keyTask;
+          setTimeout(() => {
+            window.__latencies.push(performance.now() - start);
+            window.__work.push(handled + performance.now() - frame);
+          }, 0);
+        });
       },
       { capture: true },
     );
@@ -95,9 +111,10 @@ async function measure(browser, origin, words) {
   }
   await page.waitForTimeout(200);
   const latencies = (await page.evaluate(() => window.__latencies)).sort((a, b) => a - b);
+  const work = (await page.evaluate(() => window.__work)).sort((a, b) => a - b);
   const written = await page.evaluate(() => window.__harness.changes.at(-1)?.length ?? 0);
   await page.close();
-  return { openMs, latencies, written };
+  return { openMs, latencies, work, written };
 }
 
 const dir = await buildHarness();
@@ -105,12 +122,13 @@ const server = await serveFolder(dir);
 const browser = await launchBrowser();
 try {
   for (const { words, goalMs } of SIZES) {
-    const { openMs, latencies, written } = await measure(browser, server.origin, words);
+    const { openMs, latencies, work, written } = await measure(browser, server.origin, words);
     const p50 = percentile(latencies, 50);
     const p95 = percentile(latencies, 95);
     console.log(
       `${words} words: open ${openMs.toFixed(0)} ms; key to frame over ${latencies.length} keys ` +
-        `p50 ${p50.toFixed(1)} ms, p95 ${p95.toFixed(1)} ms (goal p95 < ${goalMs} ms: ${p95 < goalMs ? "met" : "missed"}); body ${written} chars`,
+        `p50 ${p50.toFixed(1)} ms, p95 ${p95.toFixed(1)} ms (goal p95 < ${goalMs} ms: ${p95 < goalMs ? "met" : "missed"}); ` +
+        `work per key p50 ${percentile(work, 50).toFixed(1)} ms, p95 ${percentile(work, 95).toFixed(1)} ms; body ${written} chars`,
     );
   }
 } finally {

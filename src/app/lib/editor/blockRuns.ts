@@ -40,19 +40,21 @@ function sameBlocks(a: readonly PMNode[], b: readonly PMNode[]): boolean {
 export function runCachedWriter<S>(writer: RunWriter<S>, initial: S): (doc: PMNode) => string {
   const written = new WeakMap<PMNode, Written<S>>();
   return (doc) => {
-    const parts: string[] = [];
+    // Joined by concatenation: the engine keeps the pieces and copies them
+    // into one string only when the text is read, not on every keystroke.
+    let text = "";
     let state = initial;
     let run: PMNode[] = [];
     const flush = () => {
       const kept = written.get(run[0]);
       if (kept && sameBlocks(kept.blocks, run) && writer.sameState(kept.before, state)) {
-        parts.push(kept.text);
+        text += kept.text;
         state = kept.after;
       } else {
-        const { text, after } = writer.write(run, state);
-        written.set(run[0], { blocks: run, before: state, text, after });
-        parts.push(text);
-        state = after;
+        const fresh = writer.write(run, state);
+        written.set(run[0], { blocks: run, before: state, ...fresh });
+        text += fresh.text;
+        state = fresh.after;
       }
       run = [];
     };
@@ -61,6 +63,6 @@ export function runCachedWriter<S>(writer: RunWriter<S>, initial: S): (doc: PMNo
       if (endsRun(block, run.length)) flush();
     });
     if (run.length) flush();
-    return parts.join("");
+    return text;
   };
 }
