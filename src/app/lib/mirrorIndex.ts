@@ -7,15 +7,34 @@ export const MIRROR_INDEX = ".tindral-index.json";
 
 export type MirrorIndex = Record<string, string>;
 
+/** The last text read from each index file, with what it parsed to. */
+const lastRead = new Map<string, { text: string; index: MirrorIndex }>();
+
 /**
  * The index in `folder`. A string entry is a file name; an object entry with a
  * string `file` is the older shape; anything else is ignored. A missing,
  * unreadable or malformed index reads as empty.
  */
 export async function readMirrorIndex(files: HostFiles, folder: string): Promise<MirrorIndex> {
+  const path = files.join(folder, MIRROR_INDEX);
+  let text: string;
+  try {
+    text = await files.readTextFile(path);
+  } catch {
+    return {};
+  }
+  // A sync cycle reads the index several times; unchanged text needs no new parse.
+  const last = lastRead.get(path);
+  if (last?.text === text) return { ...last.index };
+  const index = parseMirrorIndex(text);
+  lastRead.set(path, { text, index });
+  return { ...index };
+}
+
+function parseMirrorIndex(text: string): MirrorIndex {
   let parsed: unknown;
   try {
-    parsed = JSON.parse(await files.readTextFile(files.join(folder, MIRROR_INDEX)));
+    parsed = JSON.parse(text);
   } catch {
     return {};
   }
