@@ -3,6 +3,7 @@
 // the page records what the editor reports.
 import { StrictMode, Suspense, lazy, useState } from "react";
 import { createRoot } from "react-dom/client";
+import type { FocusEditorHandle } from "../../../src/app/components/Editor/FocusEditor";
 import "../../../src/styles/theme.css";
 
 const FocusEditor = lazy(() => import("../../../src/app/components/Editor/FocusEditor"));
@@ -26,6 +27,8 @@ interface HarnessRecord {
   taskChecks: number;
   fontSizes: number[];
   setFocusMode?: (on: boolean) => void;
+  /** The page's handle on the editor, as the note page holds it. */
+  handle: FocusEditorHandle | null;
 }
 
 declare global {
@@ -36,7 +39,16 @@ declare global {
 }
 
 const config: HarnessConfig = window.__harnessConfig ?? {};
-const record: HarnessRecord = { changes: [], plainTexts: [], pasted: [], uploads: [], rehosted: [], taskChecks: 0, fontSizes: [] };
+const record: HarnessRecord = {
+  changes: [],
+  plainTexts: [],
+  pasted: [],
+  uploads: [],
+  rehosted: [],
+  taskChecks: 0,
+  fontSizes: [],
+  handle: null,
+};
 window.__harness = record;
 
 let uploadCount = 0;
@@ -74,6 +86,9 @@ function Page() {
       <div style={{ maxWidth: 720, margin: "0 auto", padding: focusMode ? "33vh 24px" : "48px 24px" }}>
         <Suspense fallback={null}>
           <FocusEditor
+            ref={(handle) => {
+              record.handle = handle;
+            }}
             value={config.value ?? ""}
             focusMode={focusMode}
             fontSize={fontSize}

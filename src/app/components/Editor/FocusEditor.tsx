@@ -6,7 +6,7 @@ import { EditorContent, useEditor } from "@tiptap/react";
 import type { JSONContent } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { currentPagePath, readCaret, writeCaret } from "../../lib/editor/caretMemory";
-import { applySuggestion, focusAt, scrollToHeading } from "../../lib/editor/editorActions";
+import { applySuggestion, focusAt, focusCaret, focusEnd, scrollToHeading } from "../../lib/editor/editorActions";
 import { fontSizeKey, steppedFontSize } from "../../lib/editor/editorKeys";
 import { createEditorExtensions } from "../../lib/editor/extensions";
 import { setFocusMode } from "../../lib/editor/focusMode";
@@ -168,8 +168,8 @@ export default function FocusEditor(props: FocusEditorProps) {
   useImperativeHandle(
     ref,
     () => ({
-      focus: () => editor.commands.focus(),
-      focusEnd: () => editor.commands.focus("end"),
+      focus: () => focusCaret(editor),
+      focusEnd: () => focusEnd(editor),
       scrollToHeading: (pos) => scrollToHeading(editor, pos),
       applySuggestion: (start, end, replacement) => applySuggestion(editor, start, end, replacement),
       getJSON: () => (editor.isDestroyed ? null : editor.getJSON()),

@@ -28,6 +28,15 @@ export function applySuggestion(editor: Editor, start: number, end: number, repl
   if (range) replaceRange(editor, range.from, range.to, replacement);
 }
 
+/**
+ * Focuses the editor with the caret where it is, scrolled into view. At once,
+ * not on the next frame: a key pressed right after belongs to the editor.
+ */
+export function focusCaret(editor: Editor): void {
+  editor.view.focus();
+  editor.view.dispatch(editor.state.tr.scrollIntoView());
+}
+
 /** Focuses the editor with the caret at `pos` (clamped into the document), scrolled into view. */
 export function focusAt(editor: Editor, pos: number): void {
   const { doc } = editor.state;
@@ -36,12 +45,52 @@ export function focusAt(editor: Editor, pos: number): void {
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.near(doc.resolve(at))).scrollIntoView());
 }
 
+/** Focuses the editor with the caret at the end of the document. */
+export function focusEnd(editor: Editor): void {
+  focusAt(editor, editor.state.doc.content.size);
+}
+
+const SCROLL_CHECK_MS = 150;
+const SCROLL_CHECKS = 20;
+
+/**
+ * Smooth-scrolls `element` to the top of its scroll area. Blocks out of sight
+ * are laid out only as they come near, and only then take their real height,
+ * so the scroll may stop short: once it stands still the element is put at
+ * the top again, until it stays there. The reader's own scrolling ends this.
+ */
+function scrollToTop(element: HTMLElement): void {
+  element.scrollIntoView({ behavior: "smooth", block: "start" });
+  const root = element.closest<HTMLElement>(".note-scroll-root");
+  if (!root) return;
+  let checks = SCROLL_CHECKS;
+  let last = root.scrollTop;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const stop = () => {
+    clearTimeout(timer);
+    root.removeEventListener("wheel", stop);
+    root.removeEventListener("touchstart", stop);
+  };
+  const check = () => {
+    if (!element.isConnected || checks-- <= 0) return stop();
+    const moving = root.scrollTop !== last;
+    if (!moving) element.scrollIntoView({ behavior: "instant", block: "start" });
+    if (!moving && root.scrollTop === last) return stop();
+    last = root.scrollTop;
+    timer = setTimeout(check, SCROLL_CHECK_MS);
+  };
+  root.addEventListener("wheel", stop, { passive: true });
+  root.addEventListener("touchstart", stop, { passive: true });
+  timer = setTimeout(check, SCROLL_CHECK_MS);
+}
+
 /** Scrolls a heading to the top of its scroll area and selects it; anything else is ignored. */
 export function scrollToHeading(editor: Editor, pos: number): void {
   const { doc } = editor.state;
   if (pos < 0 || pos >= doc.content.size) return;
   const node = doc.nodeAt(pos);
   if (node?.type.name !== "heading") return;
-  (editor.view.nodeDOM(pos) as HTMLElement | null)?.scrollIntoView({ behavior: "smooth", block: "start" });
+  const element = editor.view.nodeDOM(pos);
+  if (element instanceof HTMLElement) scrollToTop(element);
   editor.view.dispatch(editor.state.tr.setSelection(NodeSelection.create(doc, pos)));
 }
