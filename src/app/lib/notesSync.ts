@@ -109,18 +109,16 @@ export function mergePull(
 /**
  * Folds the row a refused write answered with into the re-read record, as a
  * pull of that row would: the same text is confirmed, this device's own
- * earlier write only moves the base, and anything else is another device's
- * text, attached as the conflict copy while the local text stays. A
- * never-synced note refused because its id is already on the service is
- * judged the same way.
+ * earlier write only moves the base to the row's stamp (so the next write is
+ * not refused again), and anything else is another device's text, attached
+ * as the conflict copy while the local text stays. A never-synced note
+ * refused because its id is already on the service is judged the same way.
  */
 export function foldRefusedWrite(current: VaultNote, refused: RefusedRow, isOwn: OwnStampTest): VaultNote {
   const { refused: _refused, ...row } = refused;
   if (contentEqual(current, row)) return asSynced(row);
-  if (isOwn(row.id, row.updatedAt)) {
-    const newer = !current.baseUpdatedAt || row.updatedAt > current.baseUpdatedAt;
-    return newer ? { ...current, baseUpdatedAt: row.updatedAt } : current;
-  }
+  // The service holds this device's own text at that stamp: the next write goes on from it.
+  if (isOwn(row.id, row.updatedAt)) return { ...current, baseUpdatedAt: row.updatedAt };
   return { ...current, conflictServer: row };
 }
 
