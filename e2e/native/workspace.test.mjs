@@ -1,7 +1,9 @@
 // The signed-in workspace inside the real application, with the real notes service: a note
 // written in the main window reaches the list, the service (encrypted) and the notes folder;
 // Quick Capture shows up in the open list; markdown files opened with the application become
-// notes and open in the editor; the Edit menu's Copy and Paste act on the editor.
+// notes and open in the editor; the menu's items are carried out (Copy and Paste in the editor,
+// the update check, the notes folder); the library shows the default-app banner and the update
+// button, and the account window the About page.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { createServer } from 'node:http';
