@@ -4,19 +4,24 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startHarness, withEditor } from "./harnessPage.mjs";
 
-/** The texts that are bright (not dimmed) in the editor, block by block. */
+/** The dimmed colour of the light theme. */
+const DIMMED = "rgb(198, 196, 197)";
+
+/** The texts that are bright (not painted in the dimmed colour) in the editor, block by block. */
 function brightText(page) {
-  return page.evaluate(() =>
-    [...document.querySelectorAll(".ProseMirror p, .ProseMirror pre, .ProseMirror h1")]
-      .filter((block) => block.textContent)
-      .map((block) => {
-      let text = "";
-      const walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT);
-      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-        if (!node.parentElement.closest(".tdl-dim")) text += node.data;
-      }
-      return text;
-    }),
+  return page.evaluate(
+    (dimmed) =>
+      [...document.querySelectorAll(".ProseMirror p, .ProseMirror pre, .ProseMirror h1")]
+        .filter((block) => block.textContent)
+        .map((block) => {
+          let text = "";
+          const walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT);
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            if (getComputedStyle(node.parentElement).webkitTextFillColor !== dimmed) text += node.data;
+          }
+          return text;
+        }),
+    DIMMED,
   );
 }
 
@@ -72,17 +77,18 @@ describe("focus mode", () => {
     await caretIn(page, "One", "One is here. Two is 3.5 long! Three “quoted?” Four".length);
     await page.keyboard.type(" and more. Next");
     assert.deepEqual(await brightText(page), ["", "Next", "code stays"]);
-    const colours = await page.evaluate(() => {
-      const dim = document.querySelector(".tdl-dim");
-      const bright = [...document.querySelectorAll(".ProseMirror p span, .ProseMirror p")].find((el) => !el.closest(".tdl-dim"));
-      return [getComputedStyle(dim).color, getComputedStyle(bright).color];
+    // The lit sentence keeps the colour text has with focus mode off.
+    const litColour = await page.evaluate(() => {
+      const lit = document.querySelector(".tdl-lit");
+      return getComputedStyle(lit).webkitTextFillColor;
     });
-    assert.equal(colours[0], "rgb(198, 196, 197)");
-    assert.notEqual(colours[1], colours[0]);
+    assert.notEqual(litColour, DIMMED);
 
     await page.evaluate(() => window.__harness.setFocusMode(false));
     await frames(page, 2);
-    assert.equal(await page.locator(".tdl-dim").count(), 0);
+    assert.deepEqual(await brightText(page), ["Head", "One is here. Two is 3.5 long! Three “quoted?” Four and more. Next", "code stays"]);
+    const plainColour = await page.evaluate(() => getComputedStyle(document.querySelector(".ProseMirror p")).webkitTextFillColor);
+    assert.equal(litColour, plainColour);
     await page.close();
   });
 

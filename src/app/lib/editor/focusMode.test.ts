@@ -1,63 +1,67 @@
 // @vitest-environment jsdom
-// The dimming is kept up to date block by block; after any edit it must be
-// what a fresh computation over the whole document gives.
+// Focus mode lights the sentence around the caret and nothing else; the rest
+// of the document is dimmed by the editable element's class.
 import { afterAll, expect, test } from "vitest";
-import type { EditorState } from "@tiptap/pm/state";
 import { createHeadlessEditor } from "./headless";
 import { focusModeKey, setFocusMode } from "./focusMode";
 
-const editor = createHeadlessEditor(
-  "# Heading one. Two\n\nFirst sentence here. Second one! Third?\n\n- item one. item two\n- [x] nope\n\n```\ncode. never dim\n```\n\n> Quoted text. More quoted.\n\nLast paragraph. End.",
-);
+const editor = createHeadlessEditor("");
 // Plugins run only in a mounted editor.
 editor.mount(document.createElement("div"));
 afterAll(() => editor.destroy());
 
-const dimmed = (state: EditorState) =>
-  focusModeKey
-    .getState(state)!
-    .decorations.find()
-    .map((d) => `${d.from}-${d.to}`)
-    .sort();
-
-function refreshed(): string[] {
-  editor.view.dispatch(setFocusMode(editor.state.tr, false));
-  expect(dimmed(editor.state)).toEqual([]);
-  editor.view.dispatch(setFocusMode(editor.state.tr, true));
-  return dimmed(editor.state);
-}
-
-test("incremental dimming matches a full recomputation after every kind of edit", () => {
-  editor.view.dispatch(setFocusMode(editor.state.tr, true));
-  let seed = 7;
-  const next = (n: number) => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed % n;
-  };
-  const edits = [
-    (at: number) => editor.commands.insertContentAt(at, "new words. "),
-    (at: number) => editor.commands.setTextSelection(at),
-    (at: number) => editor.chain().setTextSelection(at).splitBlock().run(),
-    (at: number) => editor.commands.deleteRange({ from: at, to: Math.min(at + 12, editor.state.doc.content.size) }),
-    (at: number) => editor.chain().setTextSelection(at).joinBackward().run(),
-    (at: number) => editor.chain().setTextSelection(at).insertContent("! ").run(),
-  ];
-  for (let i = 0; i < 120; i++) {
-    const at = 1 + next(editor.state.doc.content.size - 1);
-    edits[next(edits.length)](at);
-    const incremental = dimmed(editor.state);
-    expect(incremental, `after edit ${i}`).toEqual(refreshed());
-  }
-});
-
-test("the current sentence and code blocks are left bright", () => {
-  editor.commands.setContent("One. Two is here. Three.\n\n```\ncode. stays\n```\n\nAfter.");
-  editor.view.dispatch(setFocusMode(editor.state.tr, true));
-  editor.commands.setTextSelection(1 + "One. Tw".length);
+const litText = () => {
   const { doc } = editor.state;
-  const dimmedText = focusModeKey
+  return focusModeKey
     .getState(editor.state)!
     .decorations.find()
     .map((d) => doc.textBetween(d.from, d.to));
-  expect(dimmedText.sort()).toEqual(["After.", "One. ", "Three."]);
+};
+const type = (text: string) => editor.view.dispatch(editor.state.tr.insertText(text));
+const focusClass = () => editor.view.dom.classList.contains("tdl-focus-on");
+
+/** Puts the caret `offset` characters into the first block whose text starts with `start`. */
+function caretIn(start: string, offset: number) {
+  let at = -1;
+  editor.state.doc.descendants((node, pos) => {
+    if (at < 0 && node.isTextblock && node.textContent.startsWith(start)) at = pos + 1 + offset;
+    return at < 0;
+  });
+  editor.commands.setTextSelection(at);
+}
+
+test.each([
+  { name: "inside a sentence", block: "One", offset: 7, lit: ["Two is here. "] },
+  { name: "just after a closing space", block: "One", offset: 5, lit: ["Two is here. "] },
+  { name: "in the last sentence", block: "One", offset: 20, lit: ["Three."] },
+  { name: "in a heading", block: "Head", offset: 1, lit: ["Head. "] },
+  { name: "in a code block", block: "code", offset: 2, lit: [] },
+  { name: "in a list item", block: "item", offset: 1, lit: ["item one. "] },
+  { name: "before a link that reaches into the next sentence", block: "See", offset: 1, lit: ["See "] },
+  { name: "after a link that reaches back into the sentence before", block: "See", offset: 16, lit: [" now. "] },
+  { name: "in a sentence holding a whole link", block: "See", offset: 26, lit: ["Then a link. "] },
+])("the caret $name lights its sentence only", ({ block, offset, lit }) => {
+  editor.commands.setContent(
+    "# Head. Line\n\nOne. Two is here. Three.\n\n```\ncode. stays\n```\n\n- item one. item two\n\nSee [the site. Here](https://x.example) now. Then [a link](https://y.example). End.",
+  );
+  editor.view.dispatch(setFocusMode(editor.state.tr, true));
+  caretIn(block, offset);
+  expect(litText()).toEqual(lit);
+});
+
+test("typing keeps the lit sentence in step, and switching off lights and dims nothing", () => {
+  editor.commands.setContent("First one. Second");
+  editor.view.dispatch(setFocusMode(editor.state.tr, true));
+  expect(focusClass()).toBe(true);
+  editor.commands.setTextSelection(editor.state.doc.content.size - 1);
+  type(" grows. Third");
+  expect(litText()).toEqual(["Third"]);
+  editor.commands.splitBlock();
+  expect(litText()).toEqual([]);
+  type("New block");
+  expect(litText()).toEqual(["New block"]);
+
+  editor.view.dispatch(setFocusMode(editor.state.tr, false));
+  expect(litText()).toEqual([]);
+  expect(focusClass()).toBe(false);
 });

@@ -1,9 +1,10 @@
-// Focus mode: every text outside the sentence being written carries the
-// class "tdl-dim". The decorations are kept across transactions and only the
-// blocks a transaction touches (and the old and new current blocks) are
-// redone, so typing costs the same in a long note as in a short one.
+// Focus mode: while it is on, the editable element carries the class
+// "tdl-focus-on", under which the stylesheet dims all text, and the sentence
+// being written carries the one decoration "tdl-lit" that gives it back its
+// colour. Only the block holding the caret is read per transaction, so
+// typing and opening cost the same in a long note as in a short one.
 import { Extension } from "@tiptap/core";
-import type { Node as PMNode } from "@tiptap/pm/model";
+import type { Mark, Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import { findSentence } from "./sentence";
@@ -12,95 +13,70 @@ export const focusModeKey = new PluginKey<FocusModeState>("tdl-focus-mode");
 
 export interface FocusModeState {
   enabled: boolean;
+  /** The current sentence, lit (empty while focus mode is off). */
   decorations: DecorationSet;
-  /** Start of the text block holding the selection head, when focus mode is on. */
-  current: number | null;
 }
 
-const DIM = { class: "tdl-dim" };
+export interface Stretch {
+  from: number;
+  to: number;
+}
+
+const FOCUS_CLASS = "tdl-focus-on";
+const LIT = { class: "tdl-lit" };
+const OFF: FocusModeState = { enabled: false, decorations: DecorationSet.empty };
 
 /** The text of a block with one character per document position (leaves as placeholders). */
-export function blockText(block: PMNode): string {
+function blockText(block: PMNode): string {
   return block.textBetween(0, block.content.size, undefined, (leaf) => (leaf.type.name === "hardBreak" ? "\n" : "\ufffc"));
 }
 
-/** The sentence around the selection head, as document positions. */
-function currentSentence(state: EditorState): { from: number; to: number } | null {
-  const $head = state.selection.$head;
-  if (!$head.parent.isTextblock) return null;
-  const start = $head.start();
-  const { start: from, end: to } = findSentence(blockText($head.parent), $head.parentOffset);
-  return { from: start + from, to: start + to };
+/** Offsets within `block` of the links in it, each the run of text carrying one link mark. */
+function linkRuns(block: PMNode): Stretch[] {
+  const runs: Stretch[] = [];
+  let open: { mark: Mark; range: Stretch } | null = null;
+  block.forEach((child, offset) => {
+    const mark = child.marks.find((m) => m.type.name === "link") ?? null;
+    if (open && mark && open.mark.eq(mark)) {
+      open.range.to = offset + child.nodeSize;
+      return;
+    }
+    open = mark ? { mark, range: { from: offset, to: offset + child.nodeSize } } : null;
+    if (open) runs.push(open.range);
+  });
+  return runs;
 }
 
-/** The dimmed ranges of one text block starting at `start` (inside its content). */
-function blockDecorations(block: PMNode, start: number, sentence: { from: number; to: number } | null): Decoration[] {
+/**
+ * The lit stretches of a text block for a caret at `offset`: its sentence,
+ * less any link that reaches outside it (a link with dimmed text is dimmed
+ * as a whole). Code is never dimmed, so a code block needs nothing lit.
+ */
+export function litStretches(block: PMNode, offset: number): Stretch[] {
   if (block.type.spec.code || block.content.size === 0) return [];
-  const end = start + block.content.size;
-  if (!sentence || sentence.from < start || sentence.to > end) return [Decoration.inline(start, end, DIM)];
-  const out: Decoration[] = [];
-  if (sentence.from > start) out.push(Decoration.inline(start, sentence.from, DIM));
-  if (sentence.to < end) out.push(Decoration.inline(sentence.to, end, DIM));
-  return out;
+  const { start, end } = findSentence(blockText(block), offset);
+  let stretches: Stretch[] = [{ from: start, to: end }];
+  for (const link of linkRuns(block)) {
+    const overlaps = link.from < end && link.to > start;
+    if (!overlaps || (link.from >= start && link.to <= end)) continue;
+    stretches = stretches.flatMap((r) => [
+      { from: r.from, to: Math.min(r.to, link.from) },
+      { from: Math.max(r.from, link.to), to: r.to },
+    ]);
+  }
+  return stretches.filter((r) => r.to > r.from);
 }
 
-function fullSet(state: EditorState): FocusModeState {
-  const sentence = currentSentence(state);
-  const decorations: Decoration[] = [];
-  state.doc.descendants((node, pos) => {
-    if (!node.isTextblock) return true;
-    decorations.push(...blockDecorations(node, pos + 1, sentence));
-    return false;
-  });
-  return {
-    enabled: true,
-    decorations: DecorationSet.create(state.doc, decorations),
-    current: currentBlockStart(state),
-  };
-}
-
-function currentBlockStart(state: EditorState): number | null {
+function currentLit(state: EditorState): Stretch[] {
   const $head = state.selection.$head;
-  return $head.parent.isTextblock ? $head.start() : null;
+  if (!$head.parent.isTextblock) return [];
+  const start = $head.start();
+  return litStretches($head.parent, $head.parentOffset).map((r) => ({ from: start + r.from, to: start + r.to }));
 }
 
-/** Start positions (inside) of the text blocks that meet [from, to]. */
-function textblocksAround(doc: PMNode, from: number, to: number, into: Set<number>): void {
-  const lo = Math.max(0, from - 1);
-  const hi = Math.min(doc.content.size, to + 1);
-  doc.nodesBetween(lo, hi, (node, pos) => {
-    if (!node.isTextblock) return true;
-    into.add(pos + 1);
-    return false;
-  });
-}
-
-function update(tr: Transaction, prev: FocusModeState, state: EditorState): FocusModeState {
-  const touched = new Set<number>();
-  tr.mapping.maps.forEach((map, i) => {
-    map.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
-      const rest = tr.mapping.slice(i + 1);
-      textblocksAround(state.doc, rest.map(newStart, -1), rest.map(newEnd, 1), touched);
-    });
-  });
-  if (prev.current !== null) {
-    const old = tr.mapping.mapResult(prev.current, -1);
-    if (!old.deleted) textblocksAround(state.doc, old.pos, old.pos, touched);
-  }
-  const current = currentBlockStart(state);
-  if (current !== null) touched.add(current);
-
-  let decorations = prev.decorations.map(tr.mapping, tr.doc);
-  const sentence = currentSentence(state);
-  for (const start of touched) {
-    const $start = state.doc.resolve(start);
-    const block = $start.parent;
-    if (!block.isTextblock || $start.start() !== start) continue;
-    const end = start + block.content.size;
-    decorations = decorations.remove(decorations.find(start, end));
-    decorations = decorations.add(state.doc, blockDecorations(block, start, sentence));
-  }
-  return { enabled: true, decorations, current };
+function lit(state: EditorState): FocusModeState {
+  const decorations = currentLit(state).map((r) => Decoration.inline(r.from, r.to, LIT));
+  return { enabled: true, decorations: DecorationSet.create(state.doc, decorations) };
 }
 
 export const FocusMode = Extension.create({
@@ -111,18 +87,18 @@ export const FocusMode = Extension.create({
       new Plugin<FocusModeState>({
         key: focusModeKey,
         state: {
-          init: () => ({ enabled: false, decorations: DecorationSet.empty, current: null }),
+          init: () => OFF,
           apply(tr, prev, _oldState, state) {
             const wanted = tr.getMeta(focusModeKey) as boolean | undefined;
-            if (wanted !== undefined && wanted !== prev.enabled) {
-              return wanted ? fullSet(state) : { enabled: false, decorations: DecorationSet.empty, current: null };
-            }
-            if (!prev.enabled || (!tr.docChanged && !tr.selectionSet)) return prev;
-            return update(tr, prev, state);
+            const enabled = wanted ?? prev.enabled;
+            if (!enabled) return prev.enabled ? OFF : prev;
+            if (prev.enabled && !tr.docChanged && !tr.selectionSet) return prev;
+            return lit(state);
           },
         },
         props: {
           decorations: (state) => focusModeKey.getState(state)?.decorations,
+          attributes: (state): Record<string, string> => (focusModeKey.getState(state)?.enabled ? { class: FOCUS_CLASS } : {}),
         },
       }),
     ];
