@@ -65,7 +65,8 @@ export default function NoteEditor(props: NoteEditorProps) {
 
   const { snapshot, lastEdit, edit, commit, replace } = useAutosave(note, props.onSave);
   const [title, setTitle] = useState(note.title);
-  const [body, setBody] = useState(note.content);
+  // The body the editor opens with; its own edits go to the autosave snapshot only.
+  const [openedBody, setOpenedBody] = useState(note.content);
   const [epoch, setEpoch] = useState(0);
   const [bigTitle, setBigTitle] = useState(autoFocusTitle);
   const [focusMode, setFocusMode] = useState(readFocusMode);
@@ -100,12 +101,19 @@ export default function NoteEditor(props: NoteEditorProps) {
 
   const onBodyChange = useCallback(
     (markdown: string) => {
-      setBody(markdown);
       edit({ content: markdown });
       setShowConflict(false);
       showHint();
     },
     [edit, showHint],
+  );
+
+  const onFontSizeChange = useCallback(
+    (size: number) => {
+      setFontSize(size);
+      showHint();
+    },
+    [showHint],
   );
 
   const onTitleChange = (value: string) => {
@@ -134,7 +142,7 @@ export default function NoteEditor(props: NoteEditorProps) {
     if (note.content === snap.content && note.title === effectiveTitle(snap.title, snap.content)) return;
     replace({ title: note.title, content: note.content, thumbnailUrl: note.thumbnailUrl ?? null });
     setTitle(note.title);
-    setBody(note.content);
+    setOpenedBody(note.content);
     setEpoch((e) => e + 1);
   }, [conflict, note, snapshot, replace]);
 
@@ -271,7 +279,7 @@ export default function NoteEditor(props: NoteEditorProps) {
         {conflict && onResolveConflict && showConflict && (
           <div className={`tdl-note-conflict${narrow ? " is-narrow" : ""}`}>
             <ConflictBanner
-              note={{ title: effectiveTitle(title, body), content: body, updatedAt: note.updatedAt }}
+              note={{ title: effectiveTitle(title, snapshot.current.content), content: snapshot.current.content, updatedAt: note.updatedAt }}
               server={conflict}
               onResolve={resolve}
             />
@@ -289,13 +297,10 @@ export default function NoteEditor(props: NoteEditorProps) {
               <FocusEditor
                 key={`${note.id}:${epoch}`}
                 ref={editor}
-                value={snapshot.current.content}
+                value={openedBody}
                 onChange={onBodyChange}
                 fontSize={fontSize}
-                onFontSizeChange={(size) => {
-                  setFontSize(size);
-                  showHint();
-                }}
+                onFontSizeChange={onFontSizeChange}
                 focusMode={focusMode}
                 uploadImage={props.uploadImage}
                 rehostImageUrl={props.rehostImageUrl}
