@@ -1,7 +1,8 @@
 // The Focus Editor: the rich text editor every note body is written in. The
 // body comes in and goes out as markdown; the page reaches the editor
-// through its FocusEditorHandle. Loaded lazily, as the default export.
-import { useEffect, useImperativeHandle, useMemo, useRef, type CSSProperties, type Ref } from "react";
+// through its FocusEditorHandle. Loaded lazily, as the default export, which
+// renders again only when a prop changes (the host passes stable callbacks).
+import { memo, useEffect, useImperativeHandle, useMemo, useRef, type CSSProperties, type Ref } from "react";
 import { EditorContent, useEditor } from "@tiptap/react";
 import type { JSONContent } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
@@ -67,7 +68,7 @@ function deferredCaretWrite() {
   };
 }
 
-export default function FocusEditor(props: FocusEditorProps) {
+function FocusEditor(props: FocusEditorProps) {
   const {
     value,
     fontSize = 20,
@@ -192,3 +193,5 @@ export default function FocusEditor(props: FocusEditorProps) {
     </div>
   );
 }
+
+export default memo(FocusEditor);
