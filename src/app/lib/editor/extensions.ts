@@ -3,7 +3,6 @@
 // read what the host supplies at the time they run.
 import type { AnyExtension } from "@tiptap/core";
 import { StarterKit } from "@tiptap/starter-kit";
-import { CodeBlockLowlight } from "@tiptap/extension-code-block-lowlight";
 import { Placeholder } from "@tiptap/extensions";
 import { TaskItem } from "@tiptap/extension-list";
 import { Table, TableCell, TableHeader, TableRow } from "@tiptap/extension-table";
@@ -20,7 +19,7 @@ import { Markdown } from "tiptap-markdown";
 import { Authorship } from "./authorship";
 import { AutoCapitalize } from "./autoCapitalize";
 import { CaptionedImageExtension } from "./captionedImage";
-import { lowlight } from "./codeHighlight";
+import { HighlightedCodeBlock } from "./codeHighlight";
 import { CustomYoutube } from "./customYoutube";
 import { EditorKeys } from "./editorKeys";
 import { FocusMode } from "./focusMode";
@@ -51,7 +50,7 @@ export function createEditorExtensions(hooks: EditorHooks = NO_HOOKS): AnyExtens
       codeBlock: false,
       link: { openOnClick: false, autolink: true },
     }),
-    CodeBlockLowlight.configure({ lowlight }),
+    HighlightedCodeBlock,
     Placeholder.configure({ placeholder: PLACEHOLDER_TEXT }),
     TightTaskList,
     TaskItem.configure({ nested: true }),
