@@ -1,7 +1,8 @@
 // Ending a conflict: keep the local text ("mine"), take the cloud copy
 // ("theirs"), or keep both as two notes. Nothing is ever merged silently.
 
-import { isoNow, newNoteId } from "./note";
+import { isoNow, newNoteId, type ApiNote } from "./note";
+import { isFolderCopy } from "./notesMirror";
 import type { NotesApi } from "./notesApi";
 import { notesSync, type SyncEngine } from "./notesSync";
 import { asSynced, type VaultNote } from "./vaultRecords";
@@ -21,6 +22,22 @@ export interface ResolveOptions {
 /** Day number and short month in the user's locale, e.g. "3 Mar". */
 export function conflictDateLabel(date: Date, locale?: string): string {
   return new Intl.DateTimeFormat(locale, { day: "numeric", month: "short" }).format(date);
+}
+
+/**
+ * The local text kept over the copy. Decided against the cloud copy the user
+ * saw, the push is based on it; a copy from the notes folder never reached
+ * the service, so the base stays.
+ */
+function keepMine(record: VaultNote, copy: ApiNote): VaultNote {
+  const base = isFolderCopy(copy) ? record.baseUpdatedAt : copy.updatedAt;
+  return { ...record, conflictServer: null, dirty: true, baseUpdatedAt: base };
+}
+
+/** The copy's text taken: the cloud's as it is, a file's as a local edit the next push sends. */
+function takeCopy(record: VaultNote, copy: ApiNote): VaultNote {
+  if (!isFolderCopy(copy)) return asSynced(copy);
+  return { ...record, title: copy.title, content: copy.content, updatedAt: copy.updatedAt, conflictServer: null, dirty: true };
 }
 
 export function createConflictResolver(engine: SyncEngine) {
@@ -45,9 +62,13 @@ export function createConflictResolver(engine: SyncEngine) {
       const copy = record.conflictServer;
       if (!copy) return { record, copy };
       if (choice === "theirs") {
-        await vault.put(scope, asSynced(copy));
+        await vault.put(scope, takeCopy(record, copy));
         return { record, copy };
       }
+      // The file another editor changed still holds its text: it gets the kept
+      // text before the note stops guarding it, or the next folder check
+      // would find the two apart again.
+      if (isFolderCopy(copy)) await mirror.mirrorNoteToFolder({ ...record, conflictServer: null });
       let extra: VaultNote | undefined;
       if (choice === "both") {
         const stamp = isoNow(now());
@@ -68,8 +89,7 @@ export function createConflictResolver(engine: SyncEngine) {
         };
         await vault.put(scope, extra);
       }
-      // Decided against the cloud copy the user saw: the push is based on it.
-      await vault.put(scope, { ...record, conflictServer: null, dirty: true, baseUpdatedAt: copy.updatedAt });
+      await vault.put(scope, keepMine(record, copy));
       return { record, copy, extra };
     });
     if (!decided) return null;
@@ -77,14 +97,14 @@ export function createConflictResolver(engine: SyncEngine) {
     if (!copy) return { primary: record };
 
     if (choice === "theirs") {
-      const primary = asSynced(copy);
+      const primary = takeCopy(record, copy);
       void mirror.mirrorNoteToFolder(primary);
       await engine.emitResolvedStatus(scope);
       return { primary };
     }
     let extra = decided.extra;
     if (extra) void mirror.mirrorNoteToFolder(extra);
-    const local: VaultNote = { ...record, conflictServer: null, dirty: true, baseUpdatedAt: copy.updatedAt };
+    const local = keepMine(record, copy);
 
     const pushed = await pushAll(scope, client);
     const primary = pushed.find((r) => r.id === id) ?? (await vault.get(scope, id)) ?? local;

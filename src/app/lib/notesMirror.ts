@@ -13,8 +13,8 @@ import {
   writeMirrorIndex,
   type MirrorIndex,
 } from "./mirrorIndex";
-import { isLocalNoteId, isoNow } from "./note";
-import type { VaultNote } from "./vaultRecords";
+import { isLocalNoteId, isoNow, type ApiNote } from "./note";
+import { vaultToApiNote, type VaultNote } from "./vaultRecords";
 
 export const MIRROR_ECHO_GRACE_MS = 5000;
 /** New index entries a full pass gathers before it saves the running index. */
@@ -35,6 +35,19 @@ export interface MirroredFile {
   fileName: string;
   /** The file's modification time in epoch ms, null when unknown. */
   mtime: number | null;
+}
+
+/**
+ * The conflict copy of a note whose file another editor changed while the
+ * vault's text moved on too: the file's text, with the file it came from.
+ * Until the user decides, the mirror leaves that file as it is.
+ */
+export interface FolderConflictCopy extends ApiNote {
+  fromFile: string;
+}
+
+export function isFolderCopy(copy: ApiNote | null | undefined): copy is FolderConflictCopy {
+  return !!copy && typeof (copy as Partial<FolderConflictCopy>).fromFile === "string";
 }
 
 export interface NotesMirror {
@@ -190,6 +203,10 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   // the two times agree the file still holds that text and needs no read.
   const verified = new Map<string, { body: string; mtime: number }>();
   const seenMtime = new Map<string, number>();
+  // The text each file held when the mirror last wrote it or found it holding
+  // the note's body: the base an outside edit is judged against. A file this
+  // window has not written or checked yet has none.
+  const bases = new Map<string, string>();
   let queue: Promise<unknown> = Promise.resolve();
 
   /** Runs folder and index mutations strictly one after another. */
@@ -208,6 +225,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     verified.delete(path);
     await files.writeTextFile(path, body);
     markMirrorSelfWrite(path);
+    bases.set(path, body);
     view.wrote(name, body);
     try {
       const { mtime } = await files.stat(path);
@@ -221,10 +239,14 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   async function writeIfChanged(files: HostFiles, view: FolderView, name: string, body: string): Promise<boolean> {
     const path = view.path(name);
     const known = verified.get(path);
-    if (view.has(name) && known && known.body === body && seenMtime.get(path) === known.mtime) return false;
+    if (view.has(name) && known && known.body === body && seenMtime.get(path) === known.mtime) {
+      bases.set(path, body);
+      return false;
+    }
     if (view.has(name) && (await view.text(name)) === body) {
       const seen = seenMtime.get(path);
       if (seen !== undefined) verified.set(path, { body, mtime: seen });
+      bases.set(path, body);
       return false;
     }
     await writeFile(files, view, name, body);
@@ -280,6 +302,16 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const givenLower = new Set<string>();
 
     for (const note of active) {
+      if (isFolderCopy(note.conflictServer)) {
+        // Its file holds another editor's text the user has not decided on yet: leave it as it is.
+        const held = previous[note.id];
+        if (held) {
+          next[note.id] = held;
+          givenLower.add(lower(held));
+          reservedLower.add(lower(held));
+        }
+        continue;
+      }
       const body = mirrorBody(note);
       const stem = safeNotesFilename(note.title || "Untitled");
       let name = known.get(note.id) ?? null;
@@ -375,6 +407,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       }
       return;
     }
+    if (isFolderCopy(note.conflictServer)) return; // the file waits for the user's decision
 
     const current = known.get(note.id) ?? null;
     const reservedLower = new Set(view.names.filter((n) => n !== current).map(lower));
@@ -478,15 +511,41 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     return changed ? out : notes;
   }
 
+  /** The file's text, taken from what the mirror last wrote or read while its time is unchanged. */
+  async function currentText(files: HostFiles, path: string, mtime: number | null): Promise<string | null> {
+    const known = verified.get(path);
+    if (known && mtime !== null && known.mtime === mtime) return known.body;
+    try {
+      return await files.readTextFile(path);
+    } catch {
+      return null;
+    }
+  }
+
+  function folderCopy(note: VaultNote, fileName: string, content: string, mtime: number | null): FolderConflictCopy {
+    return {
+      ...vaultToApiNote(note),
+      title: stemOf(fileName).trim() || "Untitled",
+      content,
+      updatedAt: isoNow(mtime ?? now()),
+      fromFile: fileName,
+    };
+  }
+
   /**
    * The note with its file's edit folded in, or null when the edit does not
-   * count. Everything but the text comparison is decided from the file's
-   * times, so an unchanged folder costs one stat per note, not one read.
+   * count. A file whose text the vault has moved away from is judged against
+   * the text the mirror last put there: still that text, the vault alone
+   * moved and the next pass rewrites it; changed too, both sides moved and
+   * the file's text becomes the note's conflict copy. Otherwise the file's
+   * times decide, so an unchanged folder costs one stat per note, not one read.
    */
   async function foldFileEdit(files: HostFiles, dir: string, index: MirrorIndex, note: VaultNote): Promise<VaultNote | null> {
     const fileName = index[note.id];
-    if (!fileName || note.conflictServer || note.dirty) return null;
+    if (!fileName) return null;
     const path = files.join(dir, fileName);
+    if (isFolderCopy(note.conflictServer)) return recheckHeldFile(files, path, fileName, note, note.conflictServer);
+    if (note.conflictServer || note.dirty) return null;
     let mtime: number | null;
     try {
       mtime = (await files.stat(path)).mtime;
@@ -494,6 +553,14 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       return null; // gone: the next full pass writes it again
     }
     if (mtime !== null) seenMtime.set(path, mtime);
+    const base = bases.get(path);
+    if (base !== undefined && base !== mirrorBody(note)) {
+      const text = await currentText(files, path, mtime);
+      if (text === null || text === base) return null;
+      const content = stripLegacyFrontmatter(text);
+      if (content === note.content) return null;
+      return { ...note, conflictServer: folderCopy(note, fileName, content, mtime) };
+    }
     const noteTime = Date.parse(note.updatedAt);
     if (mtime === null || !Number.isFinite(mtime) || !Number.isFinite(noteTime)) return null;
     const wroteAt = selfWrites.get(path);
@@ -508,6 +575,28 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     if (content === note.content) return null; // a title-only difference: the name may lag behind
     const title = stemOf(fileName).trim() || "Untitled";
     return { ...note, title, content, updatedAt: isoNow(now()), dirty: true };
+  }
+
+  /** A file held for the user's decision: the copy follows further edits, and goes once the file agrees with the note. */
+  async function recheckHeldFile(
+    files: HostFiles,
+    path: string,
+    fileName: string,
+    note: VaultNote,
+    held: FolderConflictCopy,
+  ): Promise<VaultNote | null> {
+    let text: string;
+    let mtime: number | null = null;
+    try {
+      text = await files.readTextFile(path);
+      mtime = (await files.stat(path)).mtime;
+    } catch {
+      return null; // the copy keeps the text
+    }
+    const content = stripLegacyFrontmatter(text);
+    if (content === note.content) return { ...note, conflictServer: null };
+    if (content === held.content) return null;
+    return { ...note, conflictServer: folderCopy(note, fileName, content, mtime) };
   }
 
   return {

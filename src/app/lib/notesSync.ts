@@ -10,7 +10,7 @@ import { cleanTitleForFile } from "./localFiles";
 import { isLocalNoteId, isoNow, newNoteId, STREAKS_NOTE_ID, type ApiNote } from "./note";
 import type { NotePatch, NotesApi } from "./notesApi";
 import { isRefusedRow, type RefusedRow } from "./outbox";
-import { notesMirror, type NotesMirror } from "./notesMirror";
+import { isFolderCopy, notesMirror, type NotesMirror } from "./notesMirror";
 import { vaultDelete, vaultGet, vaultList, vaultPut, vaultPutMany } from "./notesVault";
 import { isOwnStamp as windowIsOwnStamp } from "./ownWrites";
 import {
@@ -82,28 +82,29 @@ export function mergePull(
     if (isLocalNoteId(row.id) || seen.has(row.id)) continue;
     seen.add(row.id);
     const mine = byId.get(row.id);
-    // A dirty record whose exact text the server already holds is confirmed.
-    if (!mine || !mine.dirty || contentEqual(mine, row)) {
-      out.push(asSynced(row));
-      continue;
-    }
-    const ownEcho = isOwn(row.id, row.updatedAt);
-    const serverMoved =
-      !!mine.baseUpdatedAt && row.updatedAt !== mine.baseUpdatedAt && !ownEcho && !contentEqual(mine, row);
-    if (serverMoved) {
-      out.push({ ...mine, conflictServer: row });
-      continue;
-    }
-    const moveBase = ownEcho && (!mine.baseUpdatedAt || row.updatedAt > mine.baseUpdatedAt);
-    out.push({ ...mine, conflictServer: null, baseUpdatedAt: moveBase ? row.updatedAt : mine.baseUpdatedAt });
+    const merged = mine ? mergeRow(mine, row, isOwn) : asSynced(row);
+    // An outside edit of the note's file waiting for the user's decision
+    // stays attached; a cloud copy comes back with the next pull after it.
+    out.push(mine && isFolderCopy(mine.conflictServer) ? { ...merged, conflictServer: mine.conflictServer } : merged);
   }
   for (const mine of local) {
     if (seen.has(mine.id)) continue;
-    if (isLocalNoteId(mine.id)) out.push(mine);
+    if (isLocalNoteId(mine.id) || isFolderCopy(mine.conflictServer)) out.push(mine);
     else if (mine.dirty || !mine.baseUpdatedAt) out.push({ ...mine, conflictServer: null });
     // a clean synced record missing from the cloud was deleted there
   }
   return out.sort(newestFirst);
+}
+
+function mergeRow(mine: VaultNote, row: ApiNote, isOwn: OwnStampTest): VaultNote {
+  // A dirty record whose exact text the server already holds is confirmed.
+  if (!mine.dirty || contentEqual(mine, row)) return asSynced(row);
+  const ownEcho = isOwn(row.id, row.updatedAt);
+  const serverMoved =
+    !!mine.baseUpdatedAt && row.updatedAt !== mine.baseUpdatedAt && !ownEcho && !contentEqual(mine, row);
+  if (serverMoved) return { ...mine, conflictServer: row };
+  const moveBase = ownEcho && (!mine.baseUpdatedAt || row.updatedAt > mine.baseUpdatedAt);
+  return { ...mine, conflictServer: null, baseUpdatedAt: moveBase ? row.updatedAt : mine.baseUpdatedAt };
 }
 
 /**
@@ -424,7 +425,7 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
       });
 
       const edited = await mirror.applyFolderEditsToVault(scope, working);
-      if (edited !== working) working = await writeUnlessMoved(scope, working, edited);
+      if (edited !== working) working = await writeUnlessMoved(scope, working, edited.map(lww));
 
       const dupes = findFloodDupeIds(working);
       if (dupes.length > 0) {
