@@ -1,3 +1,5 @@
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { conflictDateLabel, type ConflictChoice } from "./conflicts";
 import { createSimWorld, SIM_USER, type SimWorld } from "./testing/simWorld";
@@ -63,6 +65,62 @@ describe("resolveConflict", () => {
     expect(result?.primary).toEqual(await a.vault.get(SIM_USER, note.id));
     expect(world.server.requests).toEqual(before);
     expect(await a.resolveConflict(SIM_USER, "note-0-nothin", "mine", a.client)).toBeNull();
+  });
+});
+
+describe("a mirror file edited elsewhere while a pull brought newer text", () => {
+  const files = (d: SimDevice) =>
+    Object.fromEntries(
+      readdirSync(d.folder)
+        .filter((n) => n.endsWith(".md"))
+        .map((n) => [n, readFileSync(join(d.folder, n), "utf8")]),
+    );
+
+  /** a mirrored "v1"; b saved "from b"; another editor on a then saved "outside" over the old text. */
+  async function editedOnBothSides(): Promise<void> {
+    const note = await a.engine.vaultCreateNote(SIM_USER, { title: "Essay", content: "v1" });
+    id = note.id;
+    await a.sync();
+    await b.sync();
+    await b.engine.vaultSaveEdit(SIM_USER, { ...(await b.vault.get(SIM_USER, id))!, content: "from b" });
+    await b.sync();
+    world.clock.advance(10_000);
+    await a.writeExternally("Essay.md", "outside");
+    world.clock.advance(10_000);
+    await a.sync();
+    await a.mirror.whenIdle();
+  }
+
+  it("becomes a conflict: the vault keeps the pulled text, the file keeps its own, nothing is pushed", async () => {
+    await editedOnBothSides();
+    expect(await a.vault.get(SIM_USER, id)).toMatchObject({ content: "from b", dirty: false });
+    expect((await a.vault.get(SIM_USER, id))!.conflictServer).toMatchObject({ content: "outside" });
+    expect(a.engine.getSyncSnapshot()).toMatchObject({ status: "conflict", conflictCount: 1 });
+    expect(world.server.rows()[0].content).toBe("from b");
+    expect(files(a)).toEqual({ "Essay.md": "outside" });
+    // A second cycle, and a save made meanwhile, change nothing of that.
+    await a.engine.vaultSaveEdit(SIM_USER, { ...(await a.vault.get(SIM_USER, id))!, content: "from b, typed on" });
+    await a.sync();
+    await a.mirror.whenIdle();
+    expect((await a.vault.get(SIM_USER, id))!.conflictServer).toMatchObject({ content: "outside" });
+    expect(files(a)).toEqual({ "Essay.md": "outside" });
+    expect(world.server.rows()[0].content).toBe("from b");
+  });
+
+  it.each<[ConflictChoice, Record<string, string>]>([
+    ["mine", { "Essay.md": "from b" }],
+    ["theirs", { "Essay.md": "outside" }],
+    ["both", { "Essay.md": "from b", "Essay (conflict 3 Mar).md": "outside" }],
+  ])("%s decides what the folder and the service hold", async (choice, folder) => {
+    await editedOnBothSides();
+    await a.resolveConflict(SIM_USER, id, choice, a.client, { locale: "en-GB" });
+    await a.sync();
+    await b.sync();
+    await a.mirror.whenIdle();
+    expect(files(a)).toEqual(folder);
+    expect(world.server.rows().map((r) => r.content).sort()).toEqual(Object.values(folder).sort());
+    for (const r of await a.vault.list(SIM_USER)) expect(r).toMatchObject({ dirty: false, conflictServer: null });
+    expect(a.engine.getSyncSnapshot()).toMatchObject({ status: "synced", conflictCount: 0 });
   });
 });
 

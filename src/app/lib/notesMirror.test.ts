@@ -196,3 +196,59 @@ describe("reading edits back", () => {
     expect(existsSync(join(folder, "X.md"))).toBe(false);
   });
 });
+
+describe("an outside edit judged against the text the mirror last wrote", () => {
+  const touch = (name: string, body: string) => {
+    put(name, body);
+    const at = clock.now() / 1000;
+    utimesSync(join(folder, name), at, at);
+  };
+
+  /** A note mirrored as "v1" long ago; then the vault, the file or both move on. */
+  async function setUp(vaultText: string | null, fileText: string | null, check = mirror) {
+    const n = note("n1", "Essay", "v1");
+    await mirror.mirrorVaultToFolder([n]);
+    clock.advance(60_000);
+    if (fileText !== null) touch("Essay.md", fileText);
+    clock.advance(6000);
+    // A pulled text carries the other device's older stamp, as pulls do.
+    const current = vaultText === null ? n : { ...n, content: vaultText, updatedAt: isoNow(clock.now() - 30_000) };
+    const [checked] = await check.applyFolderEditsToVault("u", [current]);
+    return { current, checked };
+  }
+
+  it.each([
+    { case: "only the file moved: its text is folded in", vault: null, file: "outside", content: "outside", dirty: true, copy: null },
+    { case: "only the vault moved: the old text is not an edit", vault: "pulled", file: null, content: "pulled", dirty: false, copy: null },
+    { case: "both moved: the file's text becomes the conflict copy", vault: "pulled", file: "outside", content: "pulled", dirty: false, copy: "outside" },
+  ])("$case", async ({ vault, file, content, dirty, copy }) => {
+    const { checked } = await setUp(vault, file);
+    expect(checked).toMatchObject({ content, dirty });
+    expect(checked.conflictServer?.content ?? null).toBe(copy);
+    await mirror.mirrorVaultToFolder([checked]);
+    expect(text("Essay.md")).toBe(copy ?? content);
+  });
+
+  it("leaves a file in conflict alone until the user decides, and follows further edits of it", async () => {
+    const { checked } = await setUp("pulled", "outside");
+    expect(checked.conflictServer).toMatchObject({ title: "Essay", content: "outside", fromFile: "Essay.md" });
+    await mirror.mirrorNoteToFolder({ ...checked, title: "Renamed", content: "typed here", dirty: true });
+    await mirror.mirrorVaultToFolder([{ ...checked, title: "Renamed" }]);
+    expect(names()).toEqual(["Essay.md"]);
+    expect(text("Essay.md")).toBe("outside");
+    expect(index()).toEqual({ n1: "Essay.md" });
+
+    touch("Essay.md", "outside, again");
+    const [followed] = await mirror.applyFolderEditsToVault("u", [checked]);
+    expect(followed.conflictServer?.content).toBe("outside, again");
+    touch("Essay.md", "pulled");
+    const [agreed] = await mirror.applyFolderEditsToVault("u", [followed]);
+    expect(agreed).toMatchObject({ content: "pulled", conflictServer: null });
+  });
+
+  it("without a known last write (another window's file, or after a restart) the file's times decide as before", async () => {
+    const fresh = createNotesMirror({ source: () => files, folder: createLocalFiles(() => files), now: clock.now });
+    const { checked } = await setUp("pulled", "outside", fresh);
+    expect(checked).toMatchObject({ content: "outside", dirty: true, conflictServer: null });
+  });
+});

@@ -87,6 +87,20 @@ describe("mergePull", () => {
     expect(merged.find((r) => r.id === "new")!.conflictServer).toBeNull();
     expect(merged.find((r) => r.id === "local:/tmp/a.md")!.content).toBe("body local:/tmp/a.md");
   });
+
+  it("keeps a file's conflict copy through every pull until the user decides", () => {
+    const held = (id: string) => ({ ...row(id, { content: "outside", updatedAt: T2 }), fromFile: `${id}.md` });
+    const local = [
+      { ...asSynced(row("clean", { updatedAt: T0 })), conflictServer: held("clean") },
+      { ...asDirtyLocal(row("typed", { content: "typed" }), asSynced(row("typed", { updatedAt: T0 }))), conflictServer: held("typed") },
+      { ...asSynced(row("deleted", { updatedAt: T0 })), conflictServer: held("deleted") },
+    ];
+    const merged = mergePull(local, [row("clean", { content: "newer" }), row("typed", { content: "other device" })], () => false);
+    const byId = new Map(merged.map((r) => [r.id, r]));
+    expect(byId.get("clean")).toMatchObject({ content: "newer", dirty: false, baseUpdatedAt: T1, conflictServer: held("clean") });
+    expect(byId.get("typed")).toMatchObject({ content: "typed", dirty: true, baseUpdatedAt: T0, conflictServer: held("typed") });
+    expect(byId.get("deleted")).toMatchObject({ conflictServer: held("deleted") });
+  });
 });
 
 describe("foldRefusedWrite", () => {
