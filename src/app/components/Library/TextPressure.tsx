@@ -5,9 +5,11 @@ import { useEffect, useRef, useState } from "react";
 import { pressureAxis, wordmarkFontSize } from "../../lib/libraryNav";
 import { usePrefersReducedMotion } from "../../hooks/usePrefersReducedMotion";
 import "./Library.css";
+// An open variable face with the weight and width axes the pressure effect
+// animates, served from the app's own assets.
+import FONT_URL from "@fontsource-variable/roboto-flex/files/roboto-flex-latin-standard-normal.woff2?url";
 
-const FONT_FAMILY = "Compressa VF";
-const FONT_URL = "/fonts/CompressaPRO-GX.woff2";
+const FONT_FAMILY = "Tindral Wordmark VF";
 /** Closer than this, the followed point has caught up with the pointer. */
 const SETTLED_PX = 0.5;
 
