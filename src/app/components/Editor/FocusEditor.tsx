@@ -53,18 +53,25 @@ export interface FocusEditorProps {
 
 const CARET_RESTORE_DELAY_MS = 100;
 
+const CARET_WRITE_PAUSE_MS = 300;
+
+/** Stores the caret once the caret rests, and what is pending when the editor goes. */
 function deferredCaretWrite() {
-  let pending: number | null = null;
+  let pending: { path: string; head: number } | null = null;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const flush = () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+    if (pending) writeCaret(pending.path, pending.head);
+    pending = null;
+  };
   return {
     schedule(head: number) {
-      if (pending === null) {
-        setTimeout(() => {
-          if (pending !== null) writeCaret(currentPagePath(), pending);
-          pending = null;
-        }, 0);
-      }
-      pending = head;
+      pending = { path: currentPagePath(), head };
+      if (timer !== null) clearTimeout(timer);
+      timer = setTimeout(flush, CARET_WRITE_PAUSE_MS);
     },
+    flush,
   };
 }
 
@@ -83,7 +90,7 @@ function FocusEditor(props: FocusEditorProps) {
   const host = useRef(props);
   host.current = props;
   const container = useRef<HTMLDivElement>(null);
-  // The caret is stored once the frame is drawn, not in the middle of typing.
+  // The caret is stored when typing pauses, not on every key.
   const caretWrite = useMemo(() => deferredCaretWrite(), []);
 
   const extensions = useMemo(
@@ -128,6 +135,7 @@ function FocusEditor(props: FocusEditorProps) {
         // Typing moves the caret by mapping it, without setting the selection.
         if (transaction.selectionSet || transaction.docChanged) caretWrite.schedule(current.state.selection.head);
       },
+      onDestroy: () => caretWrite.flush(),
       onUpdate: ({ editor: current }) => {
         const { doc } = current.state;
         host.current.onChange?.(writeMarkdown(doc));
