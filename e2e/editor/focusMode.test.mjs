@@ -92,6 +92,21 @@ describe("focus mode", () => {
     await page.close();
   });
 
+  test("a link reaching outside the current sentence is dimmed as a whole, underline too", async () => {
+    const value = "See [the site. Here](https://x.example) now. Then [a link](https://y.example). End.";
+    const page = await harness.open({ value, focusMode: true });
+    const underlines = () =>
+      page.evaluate(() => [...document.querySelectorAll(".ProseMirror a")].map((a) => getComputedStyle(a).textDecorationColor));
+    await caretIn(page, "See", 1);
+    assert.deepEqual(await brightText(page), ["See "]);
+    assert.deepEqual(await underlines(), [DIMMED, DIMMED]);
+    await caretIn(page, "See", "See the site. Here now. Th".length);
+    assert.deepEqual(await brightText(page), ["Then a link. "]);
+    const [, lit] = await underlines();
+    assert.notEqual(lit, DIMMED);
+    await page.close();
+  });
+
   test("typing at the bottom of a long note holds the line at 40% of the window", async () => {
     const value = Array.from({ length: 80 }, (_, i) => `Paragraph number ${i + 1} of a long note.`).join("\n\n");
     const page = await harness.open({ value, focusMode: true });
