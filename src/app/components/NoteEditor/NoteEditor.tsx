@@ -279,7 +279,11 @@ export default function NoteEditor(props: NoteEditorProps) {
         {conflict && onResolveConflict && showConflict && (
           <div className={`tdl-note-conflict${narrow ? " is-narrow" : ""}`}>
             <ConflictBanner
-              note={{ title: effectiveTitle(title, snapshot.current.content), content: snapshot.current.content, updatedAt: note.updatedAt }}
+              note={{
+                title: effectiveTitle(title, snapshot.current.content),
+                content: snapshot.current.content,
+                updatedAt: note.updatedAt,
+              }}
               server={conflict}
               onResolve={resolve}
             />
