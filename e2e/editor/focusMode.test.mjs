@@ -86,7 +86,8 @@ describe("focus mode", () => {
 
     await page.evaluate(() => window.__harness.setFocusMode(false));
     await frames(page, 2);
-    assert.deepEqual(await brightText(page), ["Head", "One is here. Two is 3.5 long! Three “quoted?” Four and more. Next", "code stays"]);
+    const everything = ["Head", "One is here. Two is 3.5 long! Three “quoted?” Four and more. Next", "code stays"];
+    assert.deepEqual(await brightText(page), everything);
     const plainColour = await page.evaluate(() => getComputedStyle(document.querySelector(".ProseMirror p")).webkitTextFillColor);
     assert.equal(litColour, plainColour);
     await page.close();

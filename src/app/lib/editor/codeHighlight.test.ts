@@ -7,7 +7,13 @@ import { codeHighlightKey } from "./codeHighlight";
 import { createHeadlessEditor } from "./headless";
 
 const editor = createHeadlessEditor(
-  "Intro text.\n\n```javascript\nconst x = 1; // one\n```\n\n- a list\n\n  ```python\n  def f(): return 2\n  ```\n\n```xml\n<p class=\"a\">tag</p>\n```\n\nEnd.",
+  [
+    "Intro text.",
+    "```javascript\nconst x = 1; // one\n```",
+    "- a list\n\n  ```python\n  def f(): return 2\n  ```",
+    '```xml\n<p class="a">tag</p>\n```',
+    "End.",
+  ].join("\n\n"),
 );
 // Plugins run only in a mounted editor.
 editor.mount(document.createElement("div"));

@@ -47,7 +47,8 @@ function codeTokens(block: PMNode, defaultLanguage: string | null): Token[] {
   if (known) return known;
   const language = (block.attrs.language as string | null) || defaultLanguage;
   const text = block.textContent;
-  const tree: Root = language && lowlight.registered(language) ? lowlight.highlight(language, text) : lowlight.highlightAuto(text);
+  const tree: Root =
+    language && lowlight.registered(language) ? lowlight.highlight(language, text) : lowlight.highlightAuto(text);
   const tokens: Token[] = [];
   collectTokens(tree.children as ElementContent[], [], { offset: 0 }, tokens);
   tokensOf.set(block, tokens);

@@ -42,7 +42,13 @@ test.each([
   { name: "in a sentence holding a whole link", block: "See", offset: 26, lit: ["Then a link. "] },
 ])("the caret $name lights its sentence only", ({ block, offset, lit }) => {
   editor.commands.setContent(
-    "# Head. Line\n\nOne. Two is here. Three.\n\n```\ncode. stays\n```\n\n- item one. item two\n\nSee [the site. Here](https://x.example) now. Then [a link](https://y.example). End.",
+    [
+      "# Head. Line",
+      "One. Two is here. Three.",
+      "```\ncode. stays\n```",
+      "- item one. item two",
+      "See [the site. Here](https://x.example) now. Then [a link](https://y.example). End.",
+    ].join("\n\n"),
   );
   editor.view.dispatch(setFocusMode(editor.state.tr, true));
   caretIn(block, offset);

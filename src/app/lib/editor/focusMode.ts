@@ -17,7 +17,7 @@ export interface FocusModeState {
   decorations: DecorationSet;
 }
 
-export interface Stretch {
+interface Stretch {
   from: number;
   to: number;
 }
@@ -52,7 +52,7 @@ function linkRuns(block: PMNode): Stretch[] {
  * less any link that reaches outside it (a link with dimmed text is dimmed
  * as a whole). Code is never dimmed, so a code block needs nothing lit.
  */
-export function litStretches(block: PMNode, offset: number): Stretch[] {
+function litStretches(block: PMNode, offset: number): Stretch[] {
   if (block.type.spec.code || block.content.size === 0) return [];
   const { start, end } = findSentence(blockText(block), offset);
   let stretches: Stretch[] = [{ from: start, to: end }];
@@ -91,14 +91,15 @@ export const FocusMode = Extension.create({
           apply(tr, prev, _oldState, state) {
             const wanted = tr.getMeta(focusModeKey) as boolean | undefined;
             const enabled = wanted ?? prev.enabled;
-            if (!enabled) return prev.enabled ? OFF : prev;
+            if (!enabled) return OFF;
             if (prev.enabled && !tr.docChanged && !tr.selectionSet) return prev;
             return lit(state);
           },
         },
         props: {
           decorations: (state) => focusModeKey.getState(state)?.decorations,
-          attributes: (state): Record<string, string> => (focusModeKey.getState(state)?.enabled ? { class: FOCUS_CLASS } : {}),
+          attributes: (state): Record<string, string> =>
+            focusModeKey.getState(state)?.enabled ? { class: FOCUS_CLASS } : {},
         },
       }),
     ];
