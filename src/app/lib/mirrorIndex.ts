@@ -7,15 +7,27 @@ export const MIRROR_INDEX = ".tindral-index.json";
 
 export type MirrorIndex = Record<string, string>;
 
+/**
+ * One note's entry: its file, and the digest of the text the mirror last
+ * wrote there or found there as the note's body (none in older indexes).
+ */
+export interface MirrorEntry {
+  file: string;
+  digest?: string;
+}
+
+export type MirrorEntries = Record<string, MirrorEntry>;
+
 /** The last text read from each index file, with what it parsed to. */
-const lastRead = new Map<string, { text: string; index: MirrorIndex }>();
+const lastRead = new Map<string, { text: string; entries: MirrorEntries }>();
 
 /**
- * The index in `folder`. A string entry is a file name; an object entry with a
- * string `file` is the older shape; anything else is ignored. A missing,
- * unreadable or malformed index reads as empty.
+ * The index in `folder`: a string entry is a file name; an object entry with
+ * a string `file` is a file name with an optional `digest` (the older shape
+ * has the `file` alone); anything else is ignored. A missing, unreadable or
+ * malformed index reads as empty.
  */
-export async function readMirrorIndex(files: HostFiles, folder: string): Promise<MirrorIndex> {
+export async function readMirrorEntries(files: HostFiles, folder: string): Promise<MirrorEntries> {
   const path = files.join(folder, MIRROR_INDEX);
   let text: string;
   try {
@@ -25,33 +37,51 @@ export async function readMirrorIndex(files: HostFiles, folder: string): Promise
   }
   // A sync cycle reads the index several times; unchanged text needs no new parse.
   const last = lastRead.get(path);
-  if (last?.text === text) return { ...last.index };
-  const index = parseMirrorIndex(text);
-  lastRead.set(path, { text, index });
-  return { ...index };
+  if (last?.text !== text) lastRead.set(path, { text, entries: parseMirrorIndex(text) });
+  const entries = lastRead.get(path)?.entries ?? {};
+  return Object.fromEntries(Object.entries(entries).map(([id, entry]) => [id, { ...entry }]));
 }
 
-function parseMirrorIndex(text: string): MirrorIndex {
+/** Note id → file name. */
+export async function readMirrorIndex(files: HostFiles, folder: string): Promise<MirrorIndex> {
+  return mirrorIndexNames(await readMirrorEntries(files, folder));
+}
+
+export function mirrorIndexNames(entries: MirrorEntries): MirrorIndex {
+  return Object.fromEntries(Object.entries(entries).map(([id, entry]) => [id, entry.file]));
+}
+
+export function parseMirrorIndex(text: string): MirrorEntries {
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
   } catch {
     return {};
   }
-  const index: MirrorIndex = {};
-  if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) return index;
+  const entries: MirrorEntries = {};
+  if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) return entries;
   for (const [id, value] of Object.entries(parsed as Record<string, unknown>)) {
-    if (typeof value === "string" && value) index[id] = value;
-    else if (typeof value === "object" && value !== null && typeof (value as { file?: unknown }).file === "string") {
-      const file = (value as { file: string }).file;
-      if (file) index[id] = file;
+    if (typeof value === "string" && value) entries[id] = { file: value };
+    else if (typeof value === "object" && value !== null) {
+      const { file, digest } = value as { file?: unknown; digest?: unknown };
+      if (typeof file === "string" && file) entries[id] = typeof digest === "string" && digest ? { file, digest } : { file };
     }
   }
-  return index;
+  return entries;
 }
 
-export function writeMirrorIndex(files: HostFiles, folder: string, index: MirrorIndex): Promise<void> {
-  return files.writeTextFile(files.join(folder, MIRROR_INDEX), `${JSON.stringify(index, null, 2)}\n`);
+/** Entries with a digest are written as objects, the others as the bare file name. */
+export function writeMirrorIndex(files: HostFiles, folder: string, entries: MirrorEntries): Promise<void> {
+  const out = Object.fromEntries(
+    Object.entries(entries).map(([id, entry]) => [id, entry.digest ? { file: entry.file, digest: entry.digest } : entry.file]),
+  );
+  return files.writeTextFile(files.join(folder, MIRROR_INDEX), `${JSON.stringify(out, null, 2)}\n`);
+}
+
+/** The SHA-256 of a text, in hex: what an index entry records of a file's text. */
+export async function textDigest(text: string): Promise<string> {
+  const bytes = new Uint8Array(await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text)));
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
 /** File names the index points at, in lower case. */

@@ -3,7 +3,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createLocalFiles } from "./localFiles";
-import { MIRROR_INDEX, readMirrorIndex, stripLegacyFrontmatter } from "./mirrorIndex";
+import { MIRROR_INDEX, mirrorIndexNames, parseMirrorIndex, readMirrorIndex, stripLegacyFrontmatter } from "./mirrorIndex";
 import { isoNow } from "./note";
 import { createNotesMirror } from "./notesMirror";
 import { createNodeFiles, type NodeFiles } from "./testing/nodeFiles";
@@ -23,7 +23,8 @@ function note(id: string, title: string, content: string, over: Partial<VaultNot
 
 const names = () => readdirSync(folder).filter((n) => !n.startsWith(".")).sort();
 const text = (name: string) => readFileSync(join(folder, name), "utf8");
-const index = () => JSON.parse(readFileSync(join(folder, MIRROR_INDEX), "utf8")) as Record<string, string>;
+const rawIndex = () => readFileSync(join(folder, MIRROR_INDEX), "utf8");
+const index = () => mirrorIndexNames(parseMirrorIndex(rawIndex()));
 const put = (name: string, body: string) => writeFileSync(join(folder, name), body);
 
 beforeEach(() => {
@@ -46,7 +47,7 @@ describe("full pass", () => {
     await mirror.mirrorVaultToFolder(notes);
     expect(names()).toEqual(["Ideas 2.md", "Ideas.md"]);
     expect(index()).toEqual({ n1: "Ideas.md", n2: "Ideas 2.md" });
-    expect(readFileSync(join(folder, MIRROR_INDEX), "utf8")).toBe(`${JSON.stringify(index(), null, 2)}\n`);
+    expect(rawIndex()).toBe(`${JSON.stringify(JSON.parse(rawIndex()), null, 2)}\n`);
     files.resetCounts();
     await mirror.mirrorVaultToFolder(notes);
     expect(files.counts).toEqual({ writes: 0, removes: 0 });
@@ -246,9 +247,14 @@ describe("an outside edit judged against the text the mirror last wrote", () => 
     expect(agreed).toMatchObject({ content: "pulled", conflictServer: null });
   });
 
-  it("without a known last write (another window's file, or after a restart) the file's times decide as before", async () => {
-    const fresh = createNotesMirror({ source: () => files, folder: createLocalFiles(() => files), now: clock.now });
-    const { checked } = await setUp("pulled", "outside", fresh);
-    expect(checked).toMatchObject({ content: "outside", dirty: true, conflictServer: null });
+  it("a new window judges by the digest the index keeps; an older index without one leaves it to the file's times", async () => {
+    const restarted = () => createNotesMirror({ source: () => files, folder: createLocalFiles(() => files), now: clock.now });
+    const { checked } = await setUp("pulled", "outside", restarted());
+    expect(checked).toMatchObject({ content: "pulled", dirty: false, conflictServer: { content: "outside" } });
+
+    writeFileSync(join(folder, MIRROR_INDEX), JSON.stringify({ n1: "Essay.md" }));
+    const n = note("n1", "Essay", "pulled", { updatedAt: isoNow(clock.now() - 30_000) });
+    const [older] = await restarted().applyFolderEditsToVault("u", [n]);
+    expect(older).toMatchObject({ content: "outside", dirty: true, conflictServer: null });
   });
 });

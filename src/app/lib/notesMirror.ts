@@ -8,9 +8,14 @@ import { desktopFiles, type FilesSource, type HostFiles } from "./hostFiles";
 import { localFiles, safeNotesFilename, type LocalFiles } from "./localFiles";
 import {
   legacyHeaderId,
+  mirrorIndexNames,
+  readMirrorEntries,
   readMirrorIndex,
   stripLegacyFrontmatter,
+  textDigest,
   writeMirrorIndex,
+  type MirrorEntries,
+  type MirrorEntry,
   type MirrorIndex,
 } from "./mirrorIndex";
 import { isLocalNoteId, isoNow, type ApiNote } from "./note";
@@ -203,10 +208,41 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   // the two times agree the file still holds that text and needs no read.
   const verified = new Map<string, { body: string; mtime: number }>();
   const seenMtime = new Map<string, number>();
-  // The text each file held when the mirror last wrote it or found it holding
-  // the note's body: the base an outside edit is judged against. A file this
-  // window has not written or checked yet has none.
+  // The digest of the text each file held when the mirror last wrote it or
+  // found it holding the note's body: the base an outside edit is judged
+  // against. The index keeps it across windows; until a file was written or
+  // checked this window, its index entry's digest stands in (none in an
+  // older index).
   const bases = new Map<string, string>();
+  const digests = new Map<string, { text: string; digest: string }>();
+
+  /**
+   * The digest of the text, remembered per file so an unchanged text is not
+   * hashed again; null where the platform cannot hash, which leaves the file
+   * without a base.
+   */
+  async function digestOf(path: string, text: string): Promise<string | null> {
+    const known = digests.get(path);
+    if (known?.text === text) return known.digest;
+    try {
+      const digest = await textDigest(text);
+      digests.set(path, { text, digest });
+      return digest;
+    } catch {
+      return null;
+    }
+  }
+
+  async function setBase(path: string, body: string): Promise<void> {
+    const digest = await digestOf(path, body);
+    if (digest) bases.set(path, digest);
+    else bases.delete(path);
+  }
+
+  function entryFor(view: FolderView, name: string): MirrorEntry {
+    const digest = bases.get(view.path(name));
+    return digest ? { file: name, digest } : { file: name };
+  }
   let queue: Promise<unknown> = Promise.resolve();
 
   /** Runs folder and index mutations strictly one after another. */
@@ -225,7 +261,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     verified.delete(path);
     await files.writeTextFile(path, body);
     markMirrorSelfWrite(path);
-    bases.set(path, body);
+    await setBase(path, body);
     view.wrote(name, body);
     try {
       const { mtime } = await files.stat(path);
@@ -240,13 +276,13 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const path = view.path(name);
     const known = verified.get(path);
     if (view.has(name) && known && known.body === body && seenMtime.get(path) === known.mtime) {
-      bases.set(path, body);
+      await setBase(path, body);
       return false;
     }
     if (view.has(name) && (await view.text(name)) === body) {
       const seen = seenMtime.get(path);
       if (seen !== undefined) verified.set(path, { body, mtime: seen });
-      bases.set(path, body);
+      await setBase(path, body);
       return false;
     }
     await writeFile(files, view, name, body);
@@ -286,18 +322,19 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   async function fullPass(files: HostFiles, notes: readonly VaultNote[]): Promise<void> {
     const dir = (await folder.ensureNotesFolder()) as string;
     const active = notes.filter((n) => !isLocalNoteId(n.id) && !n.trashed);
-    const previous = await readMirrorIndex(files, dir);
+    const previous = await readMirrorEntries(files, dir);
+    const previousNames = mirrorIndexNames(previous);
     const view = await FolderView.load(files, dir);
-    const { known, legacy, claimedLower } = await resolveFiles(view, previous);
+    const { known, legacy, claimedLower } = await resolveFiles(view, previousNames);
 
-    const managedLower = new Set([...Object.values(previous), ...known.values()].map(lower));
+    const managedLower = new Set([...Object.values(previousNames), ...known.values()].map(lower));
     const legacyLower = new Set([...legacy.values()].flat().map(lower));
     const reservedLower = new Set(
       view.names.map(lower).filter((n) => !managedLower.has(n) && !legacyLower.has(n)),
     );
 
-    const next: MirrorIndex = {};
-    const running: MirrorIndex = { ...previous };
+    const next: MirrorEntries = {};
+    const running: MirrorEntries = { ...previous };
     let untracked = 0;
     const givenLower = new Set<string>();
 
@@ -307,8 +344,8 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
         const held = previous[note.id];
         if (held) {
           next[note.id] = held;
-          givenLower.add(lower(held));
-          reservedLower.add(lower(held));
+          givenLower.add(lower(held.file));
+          reservedLower.add(lower(held.file));
         }
         continue;
       }
@@ -348,9 +385,9 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       }
       if (!renamed) await writeIfChanged(files, view, name, body);
 
-      next[note.id] = name;
-      if (running[note.id] !== name) {
-        running[note.id] = name;
+      next[note.id] = entryFor(view, name);
+      if (!sameEntry(running[note.id], next[note.id])) {
+        running[note.id] = next[note.id];
         untracked++;
       }
       // Keep written files tracked should the pass stop midway: the running
@@ -362,8 +399,9 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       }
     }
 
-    const keptLower = new Set(Object.values(next).map(lower));
-    const keptByStem = new Map(Object.values(next).map((n) => [lower(stemOf(n)), n]));
+    const keptNames = Object.values(mirrorIndexNames(next));
+    const keptLower = new Set(keptNames.map(lower));
+    const keptByStem = new Map(keptNames.map((n) => [lower(stemOf(n)), n]));
     for (const name of view.names) {
       const nameLower = lower(name);
       if (keptLower.has(nameLower)) continue;
@@ -388,7 +426,8 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   async function singleNote(files: HostFiles, note: VaultNote): Promise<void> {
     if (isLocalNoteId(note.id)) return;
     const dir = (await folder.ensureNotesFolder()) as string;
-    const index = await readMirrorIndex(files, dir);
+    const entries = await readMirrorEntries(files, dir);
+    const index = mirrorIndexNames(entries);
     const view = await FolderView.load(files, dir);
     const { known, legacy, claimedLower } = await resolveFiles(view, index);
 
@@ -401,9 +440,9 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
           // already gone
         }
       }
-      if (note.id in index) {
-        delete index[note.id];
-        await writeMirrorIndex(files, dir, index);
+      if (note.id in entries) {
+        delete entries[note.id];
+        await writeMirrorIndex(files, dir, entries);
       }
       return;
     }
@@ -417,9 +456,11 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     let name = current ?? (await findOrphan(view, stem, body, ownClaimed, new Set()));
     if (!name) name = allocate(view, stem, reservedLower);
     await writeIfChanged(files, view, name, body);
-    if (index[note.id] !== name) {
+    const entry = entryFor(view, name);
+    if (!sameEntry(entries[note.id], entry)) {
+      entries[note.id] = entry;
       index[note.id] = name;
-      await writeMirrorIndex(files, dir, index);
+      await writeMirrorIndex(files, dir, entries);
     }
 
     // A save never leaves numbered copies of its own file behind; files that
@@ -495,7 +536,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const files = source();
     const dir = files ? await folder.getNotesFolderPath() : null;
     if (!files || !dir) return notes;
-    const index = await readMirrorIndex(files, dir);
+    const index = await readMirrorEntries(files, dir);
     seenMtime.clear(); // only what this check sees counts
     let changed = false;
     const out: VaultNote[] = [];
@@ -540,8 +581,8 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
    * the file's text becomes the note's conflict copy. Otherwise the file's
    * times decide, so an unchanged folder costs one stat per note, not one read.
    */
-  async function foldFileEdit(files: HostFiles, dir: string, index: MirrorIndex, note: VaultNote): Promise<VaultNote | null> {
-    const fileName = index[note.id];
+  async function foldFileEdit(files: HostFiles, dir: string, index: MirrorEntries, note: VaultNote): Promise<VaultNote | null> {
+    const fileName = index[note.id]?.file;
     if (!fileName) return null;
     const path = files.join(dir, fileName);
     if (isFolderCopy(note.conflictServer)) return recheckHeldFile(files, path, fileName, note, note.conflictServer);
@@ -553,10 +594,11 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       return null; // gone: the next full pass writes it again
     }
     if (mtime !== null) seenMtime.set(path, mtime);
-    const base = bases.get(path);
-    if (base !== undefined && base !== mirrorBody(note)) {
+    const base = bases.get(path) ?? index[note.id].digest;
+    const vaultDigest = base === undefined ? null : await digestOf(`note:${note.id}`, mirrorBody(note));
+    if (vaultDigest !== null && vaultDigest !== base) {
       const text = await currentText(files, path, mtime);
-      if (text === null || text === base) return null;
+      if (text === null || (await digestOf(path, text)) === base) return null;
       const content = stripLegacyFrontmatter(text);
       if (content === note.content) return null;
       return { ...note, conflictServer: folderCopy(note, fileName, content, mtime) };
@@ -605,9 +647,9 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     adoptFileIntoIndex: (fileName, noteId) =>
       guarded("adoptFileIntoIndex failed", async (files) => {
         const dir = (await folder.ensureNotesFolder()) as string;
-        const index = await readMirrorIndex(files, dir);
-        index[noteId] = fileName;
-        await writeMirrorIndex(files, dir, index);
+        const entries = await readMirrorEntries(files, dir);
+        entries[noteId] = { file: fileName };
+        await writeMirrorIndex(files, dir, entries);
       }),
     async readMirrorIndex(dir) {
       const files = source();
@@ -621,9 +663,13 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   };
 }
 
-function sameIndex(a: MirrorIndex, b: MirrorIndex): boolean {
+function sameEntry(a: MirrorEntry | undefined, b: MirrorEntry): boolean {
+  return a?.file === b.file && a.digest === b.digest;
+}
+
+function sameIndex(a: MirrorEntries, b: MirrorEntries): boolean {
   const ka = Object.keys(a);
-  return ka.length === Object.keys(b).length && ka.every((k) => a[k] === b[k]);
+  return ka.length === Object.keys(b).length && ka.every((k) => sameEntry(a[k], b[k]));
 }
 
 export const notesMirror: NotesMirror = createNotesMirror({ source: desktopFiles, folder: localFiles });

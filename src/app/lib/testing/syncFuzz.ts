@@ -8,7 +8,7 @@
 
 import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { MIRROR_INDEX } from "../mirrorIndex";
+import { MIRROR_INDEX, mirrorIndexNames, parseMirrorIndex } from "../mirrorIndex";
 import { isoNow, type ApiNote } from "../note";
 import { vaultToApiNote, type VaultNote } from "../vaultRecords";
 import type { SimClock, SimDevice } from "./syncDevice";
@@ -186,7 +186,7 @@ export async function runSyncFuzz({
 
   const indexedFiles = (d: SimDevice): Record<string, string> => {
     try {
-      return JSON.parse(readFileSync(join(d.folder, MIRROR_INDEX), "utf8")) as Record<string, string>;
+      return mirrorIndexNames(parseMirrorIndex(readFileSync(join(d.folder, MIRROR_INDEX), "utf8")));
     } catch {
       return {};
     }
