@@ -214,6 +214,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   // checked this window, its index entry's digest stands in (none in an
   // older index).
   const bases = new Map<string, string>();
+  const writing = new Map<string, string>();
   const digests = new Map<string, { text: string; digest: string }>();
 
   /**
@@ -259,9 +260,18 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   async function writeFile(files: HostFiles, view: FolderView, name: string, body: string): Promise<void> {
     const path = view.path(name);
     verified.delete(path);
-    await files.writeTextFile(path, body);
+    // While the write is under way the file may hold either text: a folder
+    // check meanwhile takes both as the mirror's own.
+    const digest = await digestOf(path, body);
+    if (digest) writing.set(path, digest);
+    try {
+      await files.writeTextFile(path, body);
+    } finally {
+      writing.delete(path);
+    }
     markMirrorSelfWrite(path);
-    await setBase(path, body);
+    if (digest) bases.set(path, digest);
+    else bases.delete(path);
     view.wrote(name, body);
     try {
       const { mtime } = await files.stat(path);
@@ -594,11 +604,16 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       return null; // gone: the next full pass writes it again
     }
     if (mtime !== null) seenMtime.set(path, mtime);
-    const base = bases.get(path) ?? index[note.id].digest;
+    const baseNow = () => bases.get(path) ?? index[note.id].digest;
+    const base = baseNow();
     const vaultDigest = base === undefined ? null : await digestOf(`note:${note.id}`, mirrorBody(note));
     if (vaultDigest !== null && vaultDigest !== base) {
+      // A write of the mirror may land while this check waits: its text, the
+      // one before it and the one under way all count as the mirror's own.
+      const mirrorsOwn = (digest: string | null) => digest === base || digest === baseNow() || digest === writing.get(path);
+      if (mirrorsOwn(vaultDigest)) return null;
       const text = await currentText(files, path, mtime);
-      if (text === null || (await digestOf(path, text)) === base) return null;
+      if (text === null || mirrorsOwn(await digestOf(path, text))) return null;
       const content = stripLegacyFrontmatter(text);
       if (content === note.content) return null;
       return { ...note, conflictServer: folderCopy(note, fileName, content, mtime) };
