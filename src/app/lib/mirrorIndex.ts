@@ -1,5 +1,6 @@
-// The mirror's index file (note id → file name in the notes folder) and the
-// front-matter header older versions put at the top of mirror files.
+// The mirror's index file (note id → file name in the notes folder, with a
+// digest of the text last written there) and the front-matter header older
+// versions put at the top of mirror files.
 
 import type { HostFiles } from "./hostFiles";
 
