@@ -606,7 +606,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     if (mtime !== null) seenMtime.set(path, mtime);
     const baseNow = () => bases.get(path) ?? index[note.id].digest;
     const base = baseNow();
-    const vaultDigest = base === undefined ? null : await digestOf(`note:${note.id}`, mirrorBody(note));
+    const vaultDigest = base === undefined ? null : await digestOf(path, mirrorBody(note));
     if (vaultDigest !== null && vaultDigest !== base) {
       // A write of the mirror may land while this check waits: its text, the
       // one before it and the one under way all count as the mirror's own.
