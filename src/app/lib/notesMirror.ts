@@ -466,9 +466,11 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     let name = current ?? (await findOrphan(view, stem, body, ownClaimed, new Set()));
     if (!name) name = allocate(view, stem, reservedLower);
     await writeIfChanged(files, view, name, body);
-    const entry = entryFor(view, name);
-    if (!sameEntry(entries[note.id], entry)) {
-      entries[note.id] = entry;
+    // A save that keeps the note's file leaves the index alone: this window
+    // holds the new base in memory and the next full pass records it, so
+    // typing does not rewrite the whole index on every save.
+    if (entries[note.id]?.file !== name) {
+      entries[note.id] = entryFor(view, name);
       index[note.id] = name;
       await writeMirrorIndex(files, dir, entries);
     }
