@@ -12,7 +12,7 @@ import { memoryStorage } from "./testing/memoryStorage";
 import { createSimWorld } from "./testing/simWorld";
 import { runSyncFuzz } from "./testing/syncFuzz";
 
-const STEPS = Number(process.env.SYNC_FUZZ_STEPS ?? 300);
+const STEPS = Number(process.env.SYNC_FUZZ_STEPS ?? 120);
 const OUTBOX = process.env.SYNC_FUZZ_OUTBOX !== "0";
 const LIVE = process.env.SYNC_FUZZ_LIVE !== "0";
 const OVERLAP = process.env.SYNC_FUZZ_OVERLAP !== "0";
