@@ -131,6 +131,18 @@ describe("single note", () => {
     expect(text("Ideas 2.md")).toBe("second");
   });
 
+  it("never gives a new note the file the index keeps for another note whose file went missing", async () => {
+    const a = note("n1", "Plan", "first");
+    await mirror.mirrorVaultToFolder([a, note("n2", "Plan", "second")]);
+    rmSync(join(folder, "Plan 2.md")); // another editor saved it under a new name
+    await mirror.mirrorNoteToFolder(note("n3", "Plan", "third"));
+    expect(index()).toEqual({ n1: "Plan.md", n2: "Plan 2.md", n3: "Plan 3.md" });
+    // The note whose file went missing reads nothing of the new note's text as its own edit.
+    clock.advance(60_000);
+    const later = { ...note("n2", "Plan", "second"), updatedAt: a.updatedAt };
+    expect(await mirror.applyFolderEditsToVault("u", [later])).toEqual([later]);
+  });
+
   it("serialises overlapping writes so a new note gets one file", async () => {
     const n = note("n1", "Busy", "v1");
     await Promise.all([

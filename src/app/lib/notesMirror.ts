@@ -459,7 +459,11 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     if (isFolderCopy(note.conflictServer)) return; // the file waits for the user's decision
 
     const current = known.get(note.id) ?? null;
-    const reservedLower = new Set(view.names.filter((n) => n !== current).map(lower));
+    // A name the index keeps for another note stays that note's while its file
+    // is missing: given to this note, the other note's check would read this
+    // text as an edit of its own.
+    const othersNames = Object.entries(index).filter(([id]) => id !== note.id).map(([, n]) => n);
+    const reservedLower = new Set([...view.names, ...othersNames].filter((n) => n !== current).map(lower));
     const body = mirrorBody(note);
     const stem = safeNotesFilename(note.title || "Untitled");
     const ownClaimed = new Set([...claimedLower].filter((n) => n !== lower(current ?? "")));
