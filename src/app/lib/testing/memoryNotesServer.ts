@@ -6,6 +6,9 @@
 
 import type { ApiNote } from "../note";
 
+/** The request header naming the simulated device behind a request, for the history. */
+export const SIM_DEVICE_HEADER = "x-sim-device";
+
 export interface MemoryNotesServer {
   fetch: typeof fetch;
   rows(): ApiNote[];
@@ -30,10 +33,10 @@ export function createMemoryNotesServer(now: () => number = Date.now): MemoryNot
 
   type Body = Partial<ApiNote> & { baseUpdatedAt?: string | null };
 
-  function write(id: string, body: Body, defaultTitle: string): Response {
+  function write(id: string, body: Body, defaultTitle: string, from: string): Response {
     const previous = rows.get(id);
     if (previous && body.baseUpdatedAt !== undefined && body.baseUpdatedAt !== previous.updatedAt) {
-      log.push({ id, line: `${new Date(now()).toISOString()} refused (base ${body.baseUpdatedAt})` });
+      log.push({ id, line: `${new Date(now()).toISOString()} ${from}refused (base ${body.baseUpdatedAt})` });
       return reply(409, { error: "the note changed since baseUpdatedAt", current: strip(previous) });
     }
     const ms = previous ? Math.max(now(), previous.ms + 1) : now();
@@ -55,7 +58,8 @@ export function createMemoryNotesServer(now: () => number = Date.now): MemoryNot
     next.ms = ms;
     next.updatedAt = new Date(ms).toISOString();
     rows.set(id, next);
-    log.push({ id, line: `${next.updatedAt} ${JSON.stringify(next.content.slice(0, 14))}${next.trashed ? " trashed" : ""}` });
+    const on = body.baseUpdatedAt === undefined ? "unconditional" : `base ${body.baseUpdatedAt}`;
+    log.push({ id, line: `${next.updatedAt} ${from}${JSON.stringify(next.content.slice(0, 14))}${next.trashed ? " trashed" : ""} (${on})` });
     return reply(200, strip(next));
   }
 
@@ -65,18 +69,20 @@ export function createMemoryNotesServer(now: () => number = Date.now): MemoryNot
     const method = init.method ?? "GET";
     requests[method] = (requests[method] ?? 0) + 1;
     const path = new URL(String(input), "http://memory").pathname;
+    const device = new Headers(init.headers).get(SIM_DEVICE_HEADER);
+    const from = device ? `${device}: ` : "";
     const body = typeof init.body === "string" && init.body ? (JSON.parse(init.body) as Body) : {};
     if (path === "/api/notes" && method === "GET") return reply(200, [...rows.values()].map(strip));
     if (path === "/api/notes" && method === "POST") {
-      return write(body.id || `note-${now()}-server`, body, "Untitled");
+      return write(body.id || `note-${now()}-server`, body, "Untitled", from);
     }
     const match = /^\/api\/notes\/([^/]+)$/.exec(path);
     if (!match) return reply(404, { error: "not found" });
     const id = decodeURIComponent(match[1]);
-    if (method === "PATCH") return write(id, body, "");
+    if (method === "PATCH") return write(id, body, "", from);
     if (method === "DELETE") {
       if (!rows.delete(id)) return reply(404, { error: "note not found" });
-      log.push({ id, line: `${new Date(now()).toISOString()} deleted` });
+      log.push({ id, line: `${new Date(now()).toISOString()} ${from}deleted` });
       return reply(204);
     }
     return reply(405, { error: "method not allowed" });

@@ -16,6 +16,7 @@ import { createSyncEngine, type VaultStore } from "../notesSync";
 import { vaultDelete, vaultGet, vaultList, vaultPut, vaultPutMany } from "../notesVault";
 import { createStampRegistry } from "../ownWrites";
 import type { VaultNote } from "../vaultRecords";
+import { SIM_DEVICE_HEADER } from "./memoryNotesServer";
 import { createNodeFiles, type NodeFiles } from "./nodeFiles";
 
 /**
@@ -125,7 +126,10 @@ export function createSimDevice(options: SimDeviceOptions): SimDevice {
   // Own-write stamps are recorded where every write passes: the transport.
   const transport = (async (input: RequestInfo | URL, init: RequestInit = {}) => {
     if (!device.online) throw new TypeError("fetch failed");
-    const res = await options.fetch(input, init);
+    // The service's history names the device behind each write.
+    const headers = new Headers(init.headers);
+    headers.set(SIM_DEVICE_HEADER, name);
+    const res = await options.fetch(input, { ...init, headers });
     const method = init.method ?? "GET";
     const carriesText = typeof init.body === "string" && /"(title|content)"\s*:/.test(init.body);
     if (res.ok && (method === "POST" || (method === "PATCH" && carriesText))) {
