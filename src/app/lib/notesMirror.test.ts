@@ -174,6 +174,26 @@ describe("reading edits back", () => {
     expect(await mirror.applyFolderEditsToVault("u", same)).toBe(same);
   });
 
+  it("never takes another editor's save landing right after its own write for the text it wrote", async () => {
+    let editorSaves = true;
+    const racing: NodeFiles = {
+      ...files,
+      async writeTextFile(path, body) {
+        await files.writeTextFile(path, body);
+        if (editorSaves) {
+          editorSaves = false;
+          await files.writeTextFile(path, "saved by the other editor");
+        }
+      },
+    };
+    const raced = createNotesMirror({ source: () => racing, folder: createLocalFiles(() => racing), now: clock.now });
+    const n = note("n1", "Essay", "v1");
+    await raced.mirrorNoteToFolder(n);
+    await raced.applyFolderEditsToVault("u", [n]);
+    await raced.mirrorVaultToFolder([n]);
+    expect(text("Essay.md")).toBe("v1");
+  });
+
   it("never reads its own write back as an edit, and ignores an edit within 5 s of the note's change", async () => {
     const n = note("n1", "Essay", "v1");
     await mirror.mirrorVaultToFolder([n]);

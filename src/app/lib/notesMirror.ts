@@ -274,8 +274,10 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     else bases.delete(path);
     view.wrote(name, body);
     try {
+      // Read back after the stat: another editor's save landing just after
+      // the write must not pass for this text under its own time.
       const { mtime } = await files.stat(path);
-      if (mtime !== null) verified.set(path, { body, mtime });
+      if (mtime !== null && (await files.readTextFile(path)) === body) verified.set(path, { body, mtime });
     } catch {
       // unverified: the next pass reads it
     }
