@@ -66,6 +66,18 @@ describe("mergePull", () => {
       cloud: [row("a", { content: "other", updatedAt: T1 })],
       expect: { id: "a", dirty: true, content: "draft", baseUpdatedAt: null, conflict: false },
     },
+    {
+      case: "clean, the list left before this device's write was answered: the older row is no news",
+      local: [asSynced(row("a", { content: "saved later", updatedAt: T2 }))],
+      cloud: [row("a", { content: "older", updatedAt: T1 })],
+      expect: { id: "a", dirty: false, content: "saved later", baseUpdatedAt: T2, conflict: false },
+    },
+    {
+      case: "dirty, the list is older than the base: no conflict with the older row",
+      local: [asDirtyLocal(row("a", { content: "typing" }), asSynced(row("a", { updatedAt: T2 })))],
+      cloud: [row("a", { content: "older", updatedAt: T1 })],
+      expect: { id: "a", dirty: true, content: "typing", baseUpdatedAt: T2, conflict: false },
+    },
   ])("$case", (c) => {
     const merged = mergePull(c.local, c.cloud, own(c.own ?? {}));
     const got = merged.find((r) => r.id === c.expect.id)!;

@@ -97,6 +97,9 @@ export function mergePull(
 }
 
 function mergeRow(mine: VaultNote, row: ApiNote, isOwn: OwnStampTest): VaultNote {
+  // Stamps only grow: a row older than the base comes from a list that left
+  // before this device's write was answered, and holds nothing new.
+  if (mine.baseUpdatedAt && row.updatedAt < mine.baseUpdatedAt) return mine;
   // A dirty record whose exact text the server already holds is confirmed.
   if (!mine.dirty || contentEqual(mine, row)) return asSynced(row);
   const ownEcho = isOwn(row.id, row.updatedAt);
