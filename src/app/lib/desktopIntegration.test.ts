@@ -1,22 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { openablePath, startOpenedFiles, type OpenedFilesDeps } from "./desktopIntegration";
+import { openedRecord as record } from "./testing/openedRecord";
 import type { VaultNote } from "./vaultRecords";
-
-function record(id: string, title: string): VaultNote {
-  return {
-    id,
-    title,
-    content: "",
-    category: "uncategorized",
-    author: "Me",
-    createdAt: "2026-01-01T00:00:00.000Z",
-    updatedAt: "2026-01-01T00:00:00.000Z",
-    trashed: false,
-    baseUpdatedAt: null,
-    dirty: true,
-    conflictServer: null,
-  } as VaultNote;
-}
 
 describe("openablePath", () => {
   it.each([

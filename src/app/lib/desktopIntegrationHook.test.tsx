@@ -14,21 +14,10 @@ vi.mock("../../desktop/shell", async (original) => ({
   },
   listenHostEvent: () => () => {},
 }));
-vi.mock("./openedFiles", () => ({
-  importOpenedMarkdownFile: vi.fn(async () => ({
-    id: "note-1700000000000-abcdef",
-    title: "Plan",
-    content: "",
-    category: "uncategorized",
-    author: "Me",
-    createdAt: "2026-01-01T00:00:00.000Z",
-    updatedAt: "2026-01-01T00:00:00.000Z",
-    trashed: false,
-    baseUpdatedAt: null,
-    dirty: true,
-    conflictServer: null,
-  })),
-}));
+vi.mock("./openedFiles", async () => {
+  const { openedRecord } = await import("./testing/openedRecord");
+  return { importOpenedMarkdownFile: vi.fn(async () => openedRecord("note-1700000000000-abcdef", "Plan")) };
+});
 vi.mock("./vaultEvents", () => ({ emitVaultNotesChanged: async () => {} }));
 
 const dom = mountEachTest();
