@@ -206,6 +206,44 @@ describe("reading edits back", () => {
     expect((await mirror.applyFolderEditsToVault("u", [fresh]))[0]).toBe(fresh);
   });
 
+  it("a check overlapping a pass that gives a missing file's name to a new note reads nothing of it", async () => {
+    // The check stats the old note's file only once the pass's write of that
+    // name landed (or after a while, when the two do not overlap).
+    let landed: () => void = () => {};
+    const written = new Promise<void>((r) => (landed = r));
+    let holdNextStat = false;
+    const racing: NodeFiles = {
+      ...files,
+      async stat(path) {
+        if (path.endsWith("Plan.md") && holdNextStat) {
+          holdNextStat = false;
+          await Promise.race([written, new Promise((r) => setTimeout(r, 100))]);
+        }
+        return files.stat(path);
+      },
+      async writeTextFile(path, body) {
+        await files.writeTextFile(path, body);
+        if (path.endsWith("Plan.md") && body === "new note") {
+          landed();
+          await new Promise((r) => setTimeout(r, 20));
+        }
+      },
+    };
+    const raced = createNotesMirror({ source: () => racing, folder: createLocalFiles(() => racing), now: clock.now });
+    const old = note("n1", "Plan", "old note");
+    await raced.mirrorVaultToFolder([old]);
+    clock.advance(60_000);
+    rmSync(join(folder, "Plan.md")); // another editor deleted it
+    const fresh = note("n2", "Plan", "new note");
+    holdNextStat = true;
+    const [checked] = await Promise.all([
+      raced.applyFolderEditsToVault("u", [old]),
+      raced.mirrorVaultToFolder([fresh, old]),
+    ]);
+    expect(checked).toEqual([old]);
+    expect(index()).toEqual({ n1: "Plan 2.md", n2: "Plan.md" });
+  });
+
   it("reads older index shapes and legacy headers", async () => {
     writeFileSync(
       join(folder, MIRROR_INDEX),

@@ -214,7 +214,6 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   // checked this window, its index entry's digest stands in (none in an
   // older index).
   const bases = new Map<string, string>();
-  const writing = new Map<string, string>();
   const digests = new Map<string, { text: string; digest: string }>();
 
   /**
@@ -244,10 +243,22 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const digest = bases.get(view.path(name));
     return digest ? { file: name, digest } : { file: name };
   }
+  /** Forgets what this window knew of a file whose name may next belong to another note. */
+  function forgetFile(path: string): void {
+    verified.delete(path);
+    seenMtime.delete(path);
+    bases.delete(path);
+    selfWrites.delete(path);
+  }
+
   let queue: Promise<unknown> = Promise.resolve();
 
-  /** Runs folder and index mutations strictly one after another. */
-  function serialised(work: () => Promise<void>): Promise<void> {
+  /**
+   * Runs folder work strictly one after another: the mutations, and the
+   * folder check, which must never read an index entry while a pass gives
+   * that entry's file name to another note.
+   */
+  function serialised<T>(work: () => Promise<T>): Promise<T> {
     const run = queue.then(work, work);
     queue = run.catch(() => undefined);
     return run;
@@ -260,15 +271,8 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   async function writeFile(files: HostFiles, view: FolderView, name: string, body: string): Promise<void> {
     const path = view.path(name);
     verified.delete(path);
-    // While the write is under way the file may hold either text: a folder
-    // check meanwhile takes both as the mirror's own.
     const digest = await digestOf(path, body);
-    if (digest) writing.set(path, digest);
-    try {
-      await files.writeTextFile(path, body);
-    } finally {
-      writing.delete(path);
-    }
+    await files.writeTextFile(path, body);
     markMirrorSelfWrite(path);
     if (digest) bases.set(path, digest);
     else bases.delete(path);
@@ -281,6 +285,18 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     } catch {
       // unverified: the next pass reads it
     }
+  }
+
+  /** Removes a file and what this window knew of it; one that cannot be removed stays. */
+  async function removeFile(files: HostFiles, view: FolderView, name: string): Promise<void> {
+    const path = view.path(name);
+    try {
+      await files.remove(path);
+    } catch {
+      return;
+    }
+    forgetFile(path);
+    view.removed(name);
   }
 
   /** Writes the body unless the file already holds exactly these bytes. */
@@ -380,11 +396,8 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
         try {
           await writeFile(files, view, desired, body);
           renamed = true;
-          try {
-            await files.remove(view.path(name));
-          } catch {
-            // the old name is pruned by a later pass
-          }
+          // An old name that stays is pruned by a later pass.
+          await removeFile(files, view, name);
           view.removed(name);
           reservedLower.delete(lower(name));
           givenLower.delete(lower(name));
@@ -424,12 +437,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
         managed = await isAppLeftover(view, name, await view.text(keptName));
       }
       if (!managed) continue;
-      try {
-        await files.remove(view.path(name));
-        view.removed(name);
-      } catch {
-        // stays for the next pass
-      }
+      await removeFile(files, view, name); // one that stays goes at the next pass
     }
 
     if (!sameIndex(previous, next)) await writeMirrorIndex(files, dir, next);
@@ -445,13 +453,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
 
     if (note.trashed) {
       const doomed = new Set([known.get(note.id), ...(legacy.get(note.id) ?? [])].filter(Boolean) as string[]);
-      for (const name of doomed) {
-        try {
-          await files.remove(view.path(name));
-        } catch {
-          // already gone
-        }
-      }
+      for (const name of doomed) await removeFile(files, view, name);
       if (note.id in entries) {
         delete entries[note.id];
         await writeMirrorIndex(files, dir, entries);
@@ -492,12 +494,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       if (otherNotesLower.has(lower(other))) continue;
       const legacyOwn = legacy.get(note.id)?.includes(other) ?? false;
       if (!legacyOwn && !(await isAppLeftover(view, other, body))) continue;
-      try {
-        await files.remove(view.path(other));
-        view.removed(other);
-      } catch {
-        // stays
-      }
+      await removeFile(files, view, other);
     }
   }
 
@@ -612,16 +609,11 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       return null; // gone: the next full pass writes it again
     }
     if (mtime !== null) seenMtime.set(path, mtime);
-    const baseNow = () => bases.get(path) ?? index[note.id].digest;
-    const base = baseNow();
+    const base = bases.get(path) ?? index[note.id].digest;
     const vaultDigest = base === undefined ? null : await digestOf(path, mirrorBody(note));
     if (vaultDigest !== null && vaultDigest !== base) {
-      // A write of the mirror may land while this check waits: its text, the
-      // one before it and the one under way all count as the mirror's own.
-      const mirrorsOwn = (digest: string | null) => digest === base || digest === baseNow() || digest === writing.get(path);
-      if (mirrorsOwn(vaultDigest)) return null;
       const text = await currentText(files, path, mtime);
-      if (text === null || mirrorsOwn(await digestOf(path, text))) return null;
+      if (text === null || (await digestOf(path, text)) === base) return null;
       const content = stripLegacyFrontmatter(text);
       if (content === note.content) return null;
       return { ...note, conflictServer: folderCopy(note, fileName, content, mtime) };
@@ -672,6 +664,8 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
         const dir = (await folder.ensureNotesFolder()) as string;
         const entries = await readMirrorEntries(files, dir);
         entries[noteId] = { file: fileName };
+        // The file's text is the user's, not one the mirror put there.
+        forgetFile(files.join(dir, fileName));
         await writeMirrorIndex(files, dir, entries);
       }),
     async readMirrorIndex(dir) {
@@ -679,8 +673,8 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       const where = dir ?? (await folder.getNotesFolderPath());
       return files && where ? readMirrorIndex(files, where) : {};
     },
-    readMirroredFiles,
-    applyFolderEditsToVault,
+    readMirroredFiles: () => serialised(readMirroredFiles),
+    applyFolderEditsToVault: (scope, notes) => serialised(() => applyFolderEditsToVault(scope, notes)),
     markMirrorSelfWrite,
     whenIdle: () => queue.then(() => undefined),
   };
