@@ -66,6 +66,13 @@ describe("full pass", () => {
     expect(text("Kept.md")).toBe("ours");
   });
 
+  it("records the index when one note left and another came since the last pass", async () => {
+    await mirror.mirrorVaultToFolder([note("n1", "Gone", "old")]);
+    await mirror.mirrorVaultToFolder([note("n2", "Came", "new")]);
+    expect(index()).toEqual({ n2: "Came.md" });
+    expect(names()).toEqual(["Came.md"]);
+  });
+
   it("renames a retitled note's file at the next full pass, not at the save", async () => {
     const n = note("n1", "Draft", "body");
     await mirror.mirrorVaultToFolder([n]);
@@ -206,7 +213,7 @@ describe("reading edits back", () => {
     expect((await mirror.applyFolderEditsToVault("u", [fresh]))[0]).toBe(fresh);
   });
 
-  it("a check overlapping a pass that gives a missing file's name to a new note reads nothing of it", async () => {
+  it("a check overlapping a pass that gives a freed file name to a new note reads nothing of it", async () => {
     // The check stats the old note's file only once the pass's write of that
     // name landed (or after a while, when the two do not overlap).
     let landed: () => void = () => {};
@@ -236,12 +243,13 @@ describe("reading edits back", () => {
     rmSync(join(folder, "Plan.md")); // another editor deleted it
     const fresh = note("n2", "Plan", "new note");
     holdNextStat = true;
+    // The check still sees the old note, which the pass already knows as trashed.
     const [checked] = await Promise.all([
       raced.applyFolderEditsToVault("u", [old]),
-      raced.mirrorVaultToFolder([fresh, old]),
+      raced.mirrorVaultToFolder([fresh, { ...old, trashed: true }]),
     ]);
     expect(checked).toEqual([old]);
-    expect(index()).toEqual({ n1: "Plan 2.md", n2: "Plan.md" });
+    expect(index()).toEqual({ n2: "Plan.md" });
   });
 
   it("reads older index shapes and legacy headers", async () => {
@@ -315,6 +323,19 @@ describe("an outside edit judged against the text the mirror last wrote", () => 
     touch("Essay.md", "pulled");
     const [agreed] = await mirror.applyFolderEditsToVault("u", [followed]);
     expect(agreed).toMatchObject({ content: "pulled", conflictServer: null });
+  });
+
+  it("the file held for a decision keeps its name while missing: a pass gives it to no other note", async () => {
+    const { checked } = await setUp("pulled", "outside");
+    const fresh = note("n2", "Essay", "new note");
+    await mirror.mirrorNoteToFolder(fresh);
+    expect(index()).toEqual({ n1: "Essay.md", n2: "Essay 2.md" });
+    rmSync(join(folder, "Essay.md")); // another editor saved it under a new name
+    await mirror.mirrorVaultToFolder([fresh, checked]);
+    expect(index()).toEqual({ n1: "Essay.md", n2: "Essay 2.md" });
+    clock.advance(60_000);
+    const [held] = await mirror.applyFolderEditsToVault("u", [checked]);
+    expect(held.conflictServer?.content).toBe("outside");
   });
 
   it("a new window judges by the digest the index keeps; an older index without one leaves it to the file's times", async () => {

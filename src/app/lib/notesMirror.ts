@@ -333,10 +333,10 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     return null;
   }
 
-  function allocate(view: FolderView, stem: string, reservedLower: Set<string>): string {
+  function allocate(view: FolderView, stem: string, isTaken: (nameLower: string) => boolean): string {
     for (let n = 1; ; n++) {
       const name = n === 1 ? `${stem}.md` : `${stem} ${n}.md`;
-      if (!reservedLower.has(lower(name)) && !view.hasLower(lower(name))) return name;
+      if (!isTaken(lower(name)) && !view.hasLower(lower(name))) return name;
     }
   }
 
@@ -360,6 +360,13 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const reservedLower = new Set(
       view.names.map(lower).filter((n) => !managedLower.has(n) && !legacyLower.has(n)),
     );
+    // A name the index keeps for an active note stays that note's, also while
+    // its file is missing: given to another note, the owner's check would read
+    // that note's text as its own (a held file waits for the user's decision).
+    const activeIds = new Set(active.map((n) => n.id));
+    const ownerOf = new Map(
+      Object.entries(previousNames).filter(([id]) => activeIds.has(id)).map(([id, name]) => [lower(name), id]),
+    );
 
     const next: MirrorEntries = {};
     const running: MirrorEntries = { ...previous };
@@ -382,17 +389,15 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       let name = known.get(note.id) ?? null;
       if (name && givenLower.has(lower(name))) name = null; // two ids pointing at one file: first wins
       if (!name) name = await findOrphan(view, stem, body, claimedLower, givenLower);
-      if (!name) name = allocate(view, stem, reservedLower);
+      const isTaken = (nameLower: string) =>
+        reservedLower.has(nameLower) || (ownerOf.get(nameLower) ?? note.id) !== note.id;
+      if (!name) name = allocate(view, stem, isTaken);
       givenLower.add(lower(name));
       reservedLower.add(lower(name));
 
       let renamed = false;
       const desired = `${stem}.md`;
-      if (
-        lower(name) !== lower(desired) &&
-        !reservedLower.has(lower(desired)) &&
-        !view.hasLower(lower(desired))
-      ) {
+      if (lower(name) !== lower(desired) && !isTaken(lower(desired)) && !view.hasLower(lower(desired))) {
         try {
           await writeFile(files, view, desired, body);
           renamed = true;
@@ -472,7 +477,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const stem = safeNotesFilename(note.title || "Untitled");
     const ownClaimed = new Set([...claimedLower].filter((n) => n !== lower(current ?? "")));
     let name = current ?? (await findOrphan(view, stem, body, ownClaimed, new Set()));
-    if (!name) name = allocate(view, stem, reservedLower);
+    if (!name) name = allocate(view, stem, (n) => reservedLower.has(n));
     await writeIfChanged(files, view, name, body);
     // A save that keeps the note's file leaves the index alone: this window
     // holds the new base in memory and the next full pass records it, so
@@ -680,8 +685,8 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   };
 }
 
-function sameEntry(a: MirrorEntry | undefined, b: MirrorEntry): boolean {
-  return a?.file === b.file && a.digest === b.digest;
+function sameEntry(a: MirrorEntry | undefined, b: MirrorEntry | undefined): boolean {
+  return a?.file === b?.file && a?.digest === b?.digest;
 }
 
 function sameIndex(a: MirrorEntries, b: MirrorEntries): boolean {
