@@ -9,60 +9,41 @@
 // Prints the time from the start of the page to the list painted with cards,
 // how many cards the page holds, and the frame times of a steady scroll.
 
-import { dismissIntro, openDevice, signIn, startWorkspaceService } from "../../e2e/workspace/session.mjs";
+import { openDevice, openLibrary, putVaultNotes, startWorkspaceService } from "../../e2e/workspace/session.mjs";
 
 const COUNT = Number(process.env.NOTES ?? 10_000);
 const SCROLL_MS = 4000;
 const USER = { email: "bench@example.com", password: "a long bench password", name: "Bench" };
 
+/** `count` synced notes, a few minutes apart: headings and text, every seventh a checklist. */
+function benchNotes(count) {
+  const start = Date.UTC(2026, 0, 1);
+  const words = ["harbour", "lantern", "meadow", "granite", "orchard", "estuary", "willow", "ember"];
+  return Array.from({ length: count }, (_, i) => {
+    const stamp = new Date(start + i * 60_000).toISOString();
+    const body = Array.from({ length: 40 }, (_, k) => words[(i + k) % words.length]).join(" ");
+    return {
+      id: `note-${start + i}-${(i + 100000).toString(36).slice(-6)}`,
+      title: `Note ${i + 1} about ${words[i % words.length]}`,
+      content: i % 7 === 0 ? `- [ ] first task ${i}\n- [x] done task\n- [ ] third` : `# Heading ${i}\n\n${body}`,
+      category: i % 5 === 0 ? "Blogs" : "uncategorized",
+      author: "Bench",
+      createdAt: stamp,
+      updatedAt: stamp,
+      trashed: false,
+      baseUpdatedAt: stamp,
+      dirty: false,
+      conflictServer: null,
+    };
+  });
+}
+
 const service = await startWorkspaceService([USER]);
 const device = await openDevice(service);
 try {
   const page = await device.page({ width: 1440, height: 900 });
-  await signIn(page, service, USER);
-  await dismissIntro(page, "Start with the list");
-  await page.locator("[data-note-card]").first().waitFor();
-
-  const scope = await page.evaluate(() => localStorage.getItem("tdl:vault-user-id"));
-  await page.evaluate(
-    ({ scope, count }) =>
-      new Promise((resolve, reject) => {
-        const open = indexedDB.open("tindral-notes-vault", 1);
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const db = open.result;
-          const tx = db.transaction("notes", "readwrite");
-          const store = tx.objectStore("notes");
-          const start = Date.UTC(2026, 0, 1);
-          const words = ["harbour", "lantern", "meadow", "granite", "orchard", "estuary", "willow", "ember"];
-          for (let i = 0; i < count; i++) {
-            const stamp = new Date(start + i * 60_000).toISOString();
-            const id = `note-${start + i}-${(i + 100000).toString(36).slice(-6)}`;
-            const body = Array.from({ length: 40 }, (_, k) => words[(i + k) % words.length]).join(" ");
-            const note = {
-              id,
-              title: `Note ${i + 1} about ${words[i % words.length]}`,
-              content: i % 7 === 0 ? `- [ ] first task ${i}\n- [x] done task\n- [ ] third` : `# Heading ${i}\n\n${body}`,
-              category: i % 5 === 0 ? "Blogs" : "uncategorized",
-              author: "Bench",
-              createdAt: stamp,
-              updatedAt: stamp,
-              trashed: false,
-              baseUpdatedAt: stamp,
-              dirty: false,
-              conflictServer: null,
-            };
-            store.put({ ...note, key: `${scope}\u0000${id}`, userId: scope });
-          }
-          tx.oncomplete = () => {
-            db.close();
-            resolve();
-          };
-          tx.onerror = () => reject(tx.error);
-        };
-      }),
-    { scope, count: COUNT },
-  );
+  await openLibrary(page, service, USER);
+  await putVaultNotes(page, benchNotes(COUNT));
 
   // The network's list would delete records the service does not hold; keep it out of the measurement.
   await page.route("**/api/notes**", (route) => route.abort());

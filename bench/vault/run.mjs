@@ -2,7 +2,7 @@
 // Builds the vault benchmark page, serves it on loopback and runs it in
 // Chromium, then prints the milliseconds per operation.
 //
-//   node bench/vault/run.mjs            (CHROMIUM=/path/to/chromium to override)
+//   node bench/vault/run.mjs            (CHROMIUM_BIN=/path/to/chromium to override)
 //
 // The goal is listing 10,000 notes in under 150 ms; the verdict is printed
 // (a busy machine misses it without any fault in the code), and the exit code
@@ -13,8 +13,9 @@ import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { build, preview } from "vite";
+import { build } from "vite";
+import { launchBrowser } from "../../e2e/lib/browser.mjs";
+import { serveFolder } from "../../e2e/lib/staticServer.mjs";
 
 const LIST_GOAL_MS = 150;
 const here = dirname(fileURLToPath(import.meta.url));
@@ -32,29 +33,9 @@ try {
     logLevel: "error",
     build: { outDir, emptyOutDir: true, target: "es2022" },
   });
-  server = await preview({
-    root: here,
-    configFile: false,
-    logLevel: "warn",
-    build: { outDir },
-    preview: { host: "127.0.0.1", port: 0, strictPort: false, open: false },
-  });
-  const url = server.resolvedUrls.local[0];
-
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
-  const page = await browser.newPage();
+  server = await serveFolder(outDir);
+  browser = await launchBrowser();
+  const page = await browser.context.newPage();
   const report = new Promise((resolve) => {
     page.on("console", (msg) => {
       const text = msg.text();
@@ -62,7 +43,7 @@ try {
     });
   });
   page.on("pageerror", (err) => console.error("page error:", err.message));
-  await page.goto(url);
+  await page.goto(`${server.origin}/`);
   let timer;
   const result = await Promise.race([
     report,
@@ -72,7 +53,7 @@ try {
   ]).finally(() => clearTimeout(timer));
   if (result.error) throw new Error(result.error);
 
-  console.log(`vault benchmark in ${browser.version()} (${result.userAgent})`);
+  console.log(`vault benchmark in ${result.userAgent}`);
   console.log(`${"operation".padEnd(62)}  median ms   min ms   ms/item  runs`);
   for (const t of result.timings) {
     const med = median(t.runsMs);
@@ -89,6 +70,6 @@ try {
   process.exitCode = 1;
 } finally {
   await browser?.close();
-  await server?.close();
+  server?.close();
   await rm(outDir, { recursive: true, force: true });
 }

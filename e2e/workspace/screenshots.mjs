@@ -3,7 +3,7 @@
 // and narrow) and the note page, against the real notes service.
 //   npm run build:web && node e2e/workspace/screenshots.mjs [out-folder]
 import { mkdir } from "node:fs/promises";
-import { dismissIntro, openDevice, repo, signIn, startWorkspaceService } from "./session.mjs";
+import { dismissIntro, openDevice, openLibrary, putVaultNotes, repo, startWorkspaceService } from "./session.mjs";
 
 const out = process.argv[2] ?? `${repo}/docs/screenshots`;
 const USER = { email: "ada@example.com", password: "correct horse battery", name: "Ada Lovelace" };
@@ -26,28 +26,17 @@ const device = await openDevice(service);
 try {
   await mkdir(out, { recursive: true });
   const page = await device.page({ width: 1440, height: 900 });
-  await signIn(page, service, USER);
-  await dismissIntro(page, "Start with the list");
-  await page.locator("[data-note-card]").first().waitFor();
-  const scope = await page.evaluate(() => localStorage.getItem("tdl:vault-user-id"));
-  await page.evaluate(
-    ({ scope, notes }) =>
-      new Promise((resolve) => {
-        const open = indexedDB.open("tindral-notes-vault", 1);
-        open.onsuccess = () => {
-          const tx = open.result.transaction("notes", "readwrite");
-          notes.forEach(([title, category, content], i) => {
-            const stamp = new Date(Date.now() - (i + 1) * 36e5 * 20).toISOString();
-            const id = `note-${Date.now() - i}-shot${i}a`;
-            tx.objectStore("notes").put({
-              id, title, content, category, author: "Ada", createdAt: stamp, updatedAt: stamp, trashed: false,
-              baseUpdatedAt: null, dirty: true, conflictServer: null, key: `${scope}\u0000${id}`, userId: scope,
-            });
-          });
-          tx.oncomplete = () => resolve();
-        };
-      }),
-    { scope, notes: NOTES },
+  await openLibrary(page, service, USER);
+  await putVaultNotes(
+    page,
+    NOTES.map(([title, category, content], i) => {
+      const stamp = new Date(Date.now() - (i + 1) * 36e5 * 20).toISOString();
+      return {
+        id: `note-${Date.now() - i}-shot${i}a`,
+        title, content, category, author: "Ada", createdAt: stamp, updatedAt: stamp, trashed: false,
+        baseUpdatedAt: null, dirty: true, conflictServer: null,
+      };
+    }),
   );
   await page.reload();
   await page.locator("[data-note-card]", { hasText: "Garden plan" }).waitFor();

@@ -55,5 +55,38 @@ export async function dismissIntro(page, button) {
   await close.waitFor({ state: "detached" });
 }
 
+/** Signs in and closes the list's intro card; resolves once the list shows its first card. */
+export async function openLibrary(page, service, user) {
+  await signIn(page, service, user);
+  await dismissIntro(page, "Start with the list");
+  await page.locator("[data-note-card]").first().waitFor();
+}
+
+/**
+ * Puts vault records (without their key) straight into the signed-in user's
+ * vault in this page; the list shows them after a reload.
+ */
+export async function putVaultNotes(page, notes) {
+  await page.evaluate(
+    (notes) =>
+      new Promise((resolve, reject) => {
+        const scope = localStorage.getItem("tdl:vault-user-id");
+        const open = indexedDB.open("tindral-notes-vault", 1);
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const tx = db.transaction("notes", "readwrite");
+          for (const note of notes) tx.objectStore("notes").put({ ...note, key: `${scope}\u0000${note.id}`, userId: scope });
+          tx.oncomplete = () => {
+            db.close();
+            resolve();
+          };
+          tx.onerror = () => reject(tx.error);
+        };
+      }),
+    notes,
+  );
+}
+
 export const cards = (page) => page.locator("[data-note-card]");
 export const cardTitles = (page) => page.locator("[data-note-card] .tdl-card-title").allInnerTexts();
