@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev
   libsodium-dev libcpp-httplib-dev libssl-dev googletest libgtest-dev libgmock-dev
   minisign xvfb xauth dbus-x11 dbus-user-session xdotool x11-apps imagemagick
-  chromium curl ca-certificates desktop-file-utils shared-mime-info libglib2.0-bin python3 util-linux procps
+  chromium fonts-noto-color-emoji curl ca-certificates desktop-file-utils shared-mime-info libglib2.0-bin python3 util-linux procps
 )
 
 missing=()
