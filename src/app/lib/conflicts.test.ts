@@ -122,6 +122,17 @@ describe("a mirror file edited elsewhere while a pull brought newer text", () =>
     for (const r of await a.vault.list(SIM_USER)) expect(r).toMatchObject({ dirty: false, conflictServer: null });
     expect(a.engine.getSyncSnapshot()).toMatchObject({ status: "synced", conflictCount: 0 });
   });
+
+  it("mine replaces only the text the user saw: a later save in the other editor becomes the next copy", async () => {
+    await editedOnBothSides();
+    world.clock.advance(10_000);
+    await a.writeExternally("Essay.md", "outside, again");
+    await a.resolveConflict(SIM_USER, id, "mine", a.client);
+    await a.mirror.whenIdle();
+    expect(files(a)).toEqual({ "Essay.md": "outside, again" });
+    await a.sync();
+    expect(await a.vault.get(SIM_USER, id)).toMatchObject({ content: "from b", conflictServer: { content: "outside, again" } });
+  });
 });
 
 it("labels the date as day and short month in the locale", () => {

@@ -65,10 +65,10 @@ export function createConflictResolver(engine: SyncEngine) {
         await vault.put(scope, takeCopy(record, copy));
         return { record, copy };
       }
-      // The file another editor changed still holds its text: it gets the kept
-      // text before the note stops guarding it, or the next folder check
-      // would find the two apart again.
-      if (isFolderCopy(copy)) await mirror.mirrorNoteToFolder({ ...record, conflictServer: null });
+      // The file another editor changed still holds the text decided on: it
+      // gets the kept text before the note stops guarding it, or the next
+      // folder check would find the two apart again.
+      if (isFolderCopy(copy)) await mirror.mirrorNoteToFolder({ ...record, conflictServer: null }, copy.content);
       let extra: VaultNote | undefined;
       if (choice === "both") {
         const stamp = isoNow(now());

@@ -54,16 +54,22 @@ describe("full pass", () => {
     expect(names()).toEqual(["Ideas 2.md", "Ideas.md"]);
   });
 
-  it("rewrites a file another editor changed even when the edit does not count", async () => {
+  it.each([
+    { case: "with the digest of what it wrote, takes it in at once", shape: "digest", content: "theirs, soon after", fileAfter: "theirs, soon after" },
+    { case: "with an older index, leaves it to the 5 s grace and writes its text again", shape: "names", content: "ours", fileAfter: "ours" },
+  ])("another editor's save soon after the mirror's write: $case", async ({ shape, content, fileAfter }) => {
     const n = note("n1", "Kept", "ours");
     await mirror.mirrorVaultToFolder([n]);
-    await mirror.applyFolderEditsToVault("u", [n]); // the folder check has seen the file as written
+    if (shape === "names") writeFileSync(join(folder, MIRROR_INDEX), JSON.stringify({ n1: "Kept.md" }));
+    const check = shape === "digest" ? mirror : createNotesMirror({ source: () => files, folder: createLocalFiles(() => files), now: clock.now });
+    await check.applyFolderEditsToVault("u", [n]); // the folder check has seen the file as written
     clock.advance(1000);
-    put("Kept.md", "theirs, within the grace");
+    put("Kept.md", "theirs, soon after");
     utimesSync(join(folder, "Kept.md"), clock.now() / 1000, clock.now() / 1000);
-    expect((await mirror.applyFolderEditsToVault("u", [n]))[0]).toBe(n);
-    await mirror.mirrorVaultToFolder([n]);
-    expect(text("Kept.md")).toBe("ours");
+    const [checked] = await check.applyFolderEditsToVault("u", [n]);
+    expect(checked.content).toBe(content);
+    await check.mirrorVaultToFolder([checked]);
+    expect(text("Kept.md")).toBe(fileAfter);
   });
 
   it("records the index when one note left and another came since the last pass", async () => {
@@ -169,16 +175,13 @@ describe("reading edits back", () => {
     utimesSync(join(folder, name), at, at);
   };
 
-  it("takes an edit made more than 5 s after the note's last change, and ignores it while the note is dirty", async () => {
+  it("takes an edit made more than 5 s after the note's last change", async () => {
     const n = note("n1", "Essay", "v1");
     await mirror.mirrorVaultToFolder([n]);
     clock.advance(6000);
     touch("Essay.md", "edited elsewhere");
     const [edited] = await mirror.applyFolderEditsToVault("u", [n]);
     expect(edited).toMatchObject({ title: "Essay", content: "edited elsewhere", dirty: true });
-    const dirty = asDirtyLocal({ ...n, content: "typing" }, n);
-    const same = [dirty];
-    expect(await mirror.applyFolderEditsToVault("u", same)).toBe(same);
   });
 
   it("never takes another editor's save landing right after its own write for the text it wrote", async () => {
@@ -201,16 +204,14 @@ describe("reading edits back", () => {
     expect(text("Essay.md")).toBe("v1");
   });
 
-  it("never reads its own write back as an edit, and ignores an edit within 5 s of the note's change", async () => {
+  it("never reads its own write back as an edit", async () => {
     const n = note("n1", "Essay", "v1");
     await mirror.mirrorVaultToFolder([n]);
     const later = { ...n, content: "v2", updatedAt: isoNow(clock.now() - 10000) };
     clock.advance(1000);
-    expect((await mirror.applyFolderEditsToVault("u", [later]))[0]).toBe(later); // the file is the mirror's own write
-    clock.advance(1000);
-    touch("Essay.md", "quick edit");
-    const fresh = { ...n, updatedAt: isoNow(clock.now() - 2000) };
-    expect((await mirror.applyFolderEditsToVault("u", [fresh]))[0]).toBe(fresh);
+    expect((await mirror.applyFolderEditsToVault("u", [later]))[0]).toBe(later);
+    clock.advance(6000);
+    expect((await mirror.applyFolderEditsToVault("u", [n]))[0]).toBe(n);
   });
 
   it("a check overlapping a pass that gives a freed file name to a new note reads nothing of it", async () => {
@@ -323,6 +324,41 @@ describe("an outside edit judged against the text the mirror last wrote", () => 
     touch("Essay.md", "pulled");
     const [agreed] = await mirror.applyFolderEditsToVault("u", [followed]);
     expect(agreed).toMatchObject({ content: "pulled", conflictServer: null });
+  });
+
+  describe("while the note has unsent changes", () => {
+    const cloudCopy = { id: "n1", title: "Essay", content: "cloud", category: "uncategorized", author: "Ada", createdAt: "", updatedAt: "", trashed: false };
+    it.each([
+      { case: "the file moved too: its text becomes the conflict copy", file: "outside", index: "digest", cloud: false, copy: "outside", fileAfter: "outside" },
+      { case: "the file still holds the mirror's text: the pass writes the note's", file: null, index: "digest", cloud: false, copy: null, fileAfter: "typed" },
+      { case: "the file holds the note's own text: nothing to decide", file: "typed", index: "digest", cloud: false, copy: null, fileAfter: "typed" },
+      { case: "an older index without a digest: the note's text wins", file: "outside", index: "names", cloud: false, copy: null, fileAfter: "typed" },
+      { case: "a cloud copy waiting for a decision stays, and so does the file", file: "outside", index: "digest", cloud: true, copy: "cloud", fileAfter: "outside" },
+    ])("$case", async ({ file, index: shape, cloud, copy, fileAfter }) => {
+      const n = note("n1", "Essay", "v1");
+      await mirror.mirrorVaultToFolder([n]);
+      const check = shape === "digest" ? mirror : createNotesMirror({ source: () => files, folder: createLocalFiles(() => files), now: clock.now });
+      if (shape === "names") writeFileSync(join(folder, MIRROR_INDEX), JSON.stringify({ n1: "Essay.md" }));
+      clock.advance(60_000);
+      if (file !== null) touch("Essay.md", file);
+      const typed = { ...asDirtyLocal({ ...n, content: "typed" }, n), conflictServer: cloud ? cloudCopy : null };
+      const [checked] = await check.applyFolderEditsToVault("u", [typed]);
+      expect(checked.content).toBe("typed");
+      expect(checked.conflictServer?.content ?? null).toBe(copy);
+      await check.mirrorVaultToFolder([checked]);
+      expect(text("Essay.md")).toBe(fileAfter);
+    });
+
+    it("a save landing before the folder check leaves the other editor's text for it", async () => {
+      const n = note("n1", "Essay", "v1");
+      await mirror.mirrorVaultToFolder([n]);
+      touch("Essay.md", "outside"); // within the grace of the note's change: a clean note would not take it
+      const typed = asDirtyLocal({ ...n, content: "typed" }, n);
+      await mirror.mirrorNoteToFolder(typed);
+      expect(text("Essay.md")).toBe("outside");
+      const [checked] = await mirror.applyFolderEditsToVault("u", [typed]);
+      expect(checked).toMatchObject({ content: "typed", conflictServer: { content: "outside", fromFile: "Essay.md" } });
+    });
   });
 
   it("the file held for a decision keeps its name while missing: a pass gives it to no other note", async () => {

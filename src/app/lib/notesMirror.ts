@@ -57,7 +57,12 @@ export function isFolderCopy(copy: ApiNote | null | undefined): copy is FolderCo
 
 export interface NotesMirror {
   mirrorVaultToFolder(notes: readonly VaultNote[]): Promise<void>;
-  mirrorNoteToFolder(note: VaultNote): Promise<void>;
+  /**
+   * Writes one note's file. `decidedFileText` is the text of the note's file
+   * the user just decided against or took: the file may be replaced while it
+   * still holds that text (otherwise another editor's save there stays).
+   */
+  mirrorNoteToFolder(note: VaultNote, decidedFileText?: string): Promise<void>;
   adoptFileIntoIndex(fileName: string, noteId: string): Promise<void>;
   readMirrorIndex(folder?: string): Promise<MirrorIndex>;
   readMirroredFiles(): Promise<MirroredFile[]>;
@@ -394,6 +399,11 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       if (!name) name = allocate(view, stem, isTaken);
       givenLower.add(lower(name));
       reservedLower.add(lower(name));
+      const entry = previous[note.id];
+      if (entry?.file === name && (await holdsOutsideEdit(files, view, entry, note))) {
+        next[note.id] = entry; // another editor's save there waits for the next folder check
+        continue;
+      }
 
       let renamed = false;
       const desired = `${stem}.md`;
@@ -448,7 +458,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     if (!sameIndex(previous, next)) await writeMirrorIndex(files, dir, next);
   }
 
-  async function singleNote(files: HostFiles, note: VaultNote): Promise<void> {
+  async function singleNote(files: HostFiles, note: VaultNote, decidedFileText?: string): Promise<void> {
     if (isLocalNoteId(note.id)) return;
     const dir = (await folder.ensureNotesFolder()) as string;
     const entries = await readMirrorEntries(files, dir);
@@ -478,6 +488,11 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const ownClaimed = new Set([...claimedLower].filter((n) => n !== lower(current ?? "")));
     let name = current ?? (await findOrphan(view, stem, body, ownClaimed, new Set()));
     if (!name) name = allocate(view, stem, (n) => reservedLower.has(n));
+    const entry = entries[note.id];
+    if (entry?.file === name) {
+      if (decidedFileText !== undefined) await takeDecidedText(view, entry.file, decidedFileText);
+      if (await holdsOutsideEdit(files, view, entry, note)) return; // the next folder check takes it in
+    }
     await writeIfChanged(files, view, name, body);
     // A save that keeps the note's file leaves the index alone: this window
     // holds the new base in memory and the next full pass records it, so
@@ -593,20 +608,19 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     };
   }
 
-  /**
-   * The note with its file's edit folded in, or null when the edit does not
-   * count. A file whose text the vault has moved away from is judged against
-   * the text the mirror last put there: still that text, the vault alone
-   * moved and the next pass rewrites it; changed too, both sides moved and
-   * the file's text becomes the note's conflict copy. Otherwise the file's
-   * times decide, so an unchanged folder costs one stat per note, not one read.
-   */
+  /** The note's file and the base its text is judged against: the window's, else the index's. */
+  function fileBase(path: string, entry: MirrorEntry): string | undefined {
+    return bases.get(path) ?? entry.digest;
+  }
+
+  /** The note with its file's edit folded in, or null when there is none that counts (see judgeFileText). */
   async function foldFileEdit(files: HostFiles, dir: string, index: MirrorEntries, note: VaultNote): Promise<VaultNote | null> {
-    const fileName = index[note.id]?.file;
-    if (!fileName) return null;
-    const path = files.join(dir, fileName);
-    if (isFolderCopy(note.conflictServer)) return recheckHeldFile(files, path, fileName, note, note.conflictServer);
-    if (note.conflictServer || note.dirty) return null;
+    const entry = index[note.id];
+    if (!entry) return null;
+    const path = files.join(dir, entry.file);
+    if (isFolderCopy(note.conflictServer)) return recheckHeldFile(files, path, note, note.conflictServer);
+    // A cloud copy waits for the user's decision first; the file is judged after it.
+    if (note.conflictServer) return null;
     let mtime: number | null;
     try {
       mtime = (await files.stat(path)).mtime;
@@ -614,56 +628,117 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       return null; // gone: the next full pass writes it again
     }
     if (mtime !== null) seenMtime.set(path, mtime);
-    const base = bases.get(path) ?? index[note.id].digest;
+    return judgeFileText(path, entry.file, note, fileBase(path, entry), mtime, () => currentText(files, path, mtime));
+  }
+
+  /**
+   * The note with its file's text taken in, or null when the text does not
+   * count. A file whose text the vault has moved away from (or may have: the
+   * note has unsent changes) is judged against the base, the text the mirror
+   * last put there: still that text, the vault alone moved and the next pass
+   * rewrites it; changed too, both sides moved and the file's text becomes
+   * the note's conflict copy. Otherwise the file's times decide, so an
+   * unchanged folder costs one stat per note, not one read. Without a base
+   * (an older index) a dirty note's text wins.
+   */
+  async function judgeFileText(
+    path: string,
+    fileName: string,
+    note: VaultNote,
+    base: string | undefined,
+    mtime: number | null,
+    readText: () => Promise<string | null>,
+  ): Promise<VaultNote | null> {
     const vaultDigest = base === undefined ? null : await digestOf(path, mirrorBody(note));
-    if (vaultDigest !== null && vaultDigest !== base) {
-      const text = await currentText(files, path, mtime);
-      if (text === null || (await digestOf(path, text)) === base) return null;
+    if (vaultDigest !== null && (note.dirty || vaultDigest !== base)) {
+      const text = await readText();
+      if (text === null) return null;
+      const fileDigest = await digestOf(path, text);
+      if (fileDigest === null || fileDigest === base) return null;
       const content = stripLegacyFrontmatter(text);
       if (content === note.content) return null;
       return { ...note, conflictServer: folderCopy(note, fileName, content, mtime) };
     }
+    if (note.dirty || mtime === null) return null;
+    const known = verified.get(path);
+    if (base !== undefined && known !== undefined && known.mtime !== mtime) {
+      // The file changed since this window last knew its text: another
+      // editor's save unless it still holds the base, whatever the times say.
+      const text = await readText();
+      if (text === null || (await digestOf(path, text)) === base) return null;
+      return takeFileEdit(note, fileName, text);
+    }
     const noteTime = Date.parse(note.updatedAt);
-    if (mtime === null || !Number.isFinite(mtime) || !Number.isFinite(noteTime)) return null;
+    if (!Number.isFinite(mtime) || !Number.isFinite(noteTime)) return null;
     const wroteAt = selfWrites.get(path);
     if (wroteAt !== undefined && Math.abs(mtime - wroteAt) < MIRROR_ECHO_GRACE_MS) return null;
     if (!(mtime > noteTime + MIRROR_ECHO_GRACE_MS)) return null;
-    let content: string;
-    try {
-      content = stripLegacyFrontmatter(await files.readTextFile(path));
-    } catch {
-      return null;
-    }
-    if (content === note.content) return null; // a title-only difference: the name may lag behind
+    const text = await readText();
+    return text === null ? null : takeFileEdit(note, fileName, text);
+  }
+
+  /** The note with the file's text as a local edit; null when only the title differs (the name may lag behind). */
+  function takeFileEdit(note: VaultNote, fileName: string, text: string): VaultNote | null {
+    const content = stripLegacyFrontmatter(text);
+    if (content === note.content) return null;
     const title = stemOf(fileName).trim() || "Untitled";
     return { ...note, title, content, updatedAt: isoNow(now()), dirty: true };
   }
 
-  /** A file held for the user's decision: the copy follows further edits, and goes once the file agrees with the note. */
-  async function recheckHeldFile(
-    files: HostFiles,
-    path: string,
-    fileName: string,
-    note: VaultNote,
-    held: FolderConflictCopy,
-  ): Promise<VaultNote | null> {
-    let text: string;
+  /**
+   * Whether the note's file holds another editor's save that the next folder
+   * check takes in (as an edit or as the conflict copy): no write may replace
+   * it before then. Costs nothing beyond what a write's own comparison reads.
+   */
+  async function holdsOutsideEdit(files: HostFiles, view: FolderView, entry: MirrorEntry | undefined, note: VaultNote): Promise<boolean> {
+    if (!entry || !view.has(entry.file)) return false;
+    const path = view.path(entry.file);
+    const base = fileBase(path, entry);
+    if (base === undefined) return false;
+    const body = mirrorBody(note);
+    const known = verified.get(path);
+    if (known?.body === body && seenMtime.get(path) === known.mtime) return false;
+    const text = await view.text(entry.file);
+    if (text === null || text === body) return false;
     let mtime: number | null = null;
     try {
-      text = await files.readTextFile(path);
       mtime = (await files.stat(path)).mtime;
     } catch {
-      return null; // the copy keeps the text
+      return false;
     }
-    const content = stripLegacyFrontmatter(text);
-    if (content === note.content) return { ...note, conflictServer: null };
-    if (content === held.content) return null;
-    return { ...note, conflictServer: folderCopy(note, fileName, content, mtime) };
+    return (await judgeFileText(path, entry.file, note, base, mtime, async () => text)) !== null;
+  }
+
+  /** The file's text the user decided on becomes its base, so the note's text may replace it. */
+  async function takeDecidedText(view: FolderView, name: string, decided: string): Promise<void> {
+    const text = await view.text(name);
+    if (text !== null && stripLegacyFrontmatter(text) === decided) await setBase(view.path(name), text);
+  }
+
+  /** The held copy with the file's text as it is now (the same copy when unchanged); null when unreadable. */
+  async function readHeldFile(files: HostFiles, path: string, held: FolderConflictCopy): Promise<FolderConflictCopy | null> {
+    try {
+      const content = stripLegacyFrontmatter(await files.readTextFile(path));
+      if (content === held.content) return held;
+      const { mtime } = await files.stat(path);
+      return { ...held, content, updatedAt: isoNow(mtime ?? now()) };
+    } catch {
+      return null;
+    }
+  }
+
+  /** A file held for the user's decision: the copy follows further edits, and goes once the file agrees with the note. */
+  async function recheckHeldFile(files: HostFiles, path: string, note: VaultNote, held: FolderConflictCopy): Promise<VaultNote | null> {
+    const current = await readHeldFile(files, path, held);
+    if (!current) return null; // the copy keeps the text
+    if (current.content === note.content) return { ...note, conflictServer: null };
+    return current === held ? null : { ...note, conflictServer: current };
   }
 
   return {
     mirrorVaultToFolder: (notes) => guarded("mirrorVaultToFolder failed", (files) => fullPass(files, notes)),
-    mirrorNoteToFolder: (note) => guarded("mirrorNoteToFolder failed", (files) => singleNote(files, note)),
+    mirrorNoteToFolder: (note, decidedFileText) =>
+      guarded("mirrorNoteToFolder failed", (files) => singleNote(files, note, decidedFileText)),
     adoptFileIntoIndex: (fileName, noteId) =>
       guarded("adoptFileIntoIndex failed", async (files) => {
         const dir = (await folder.ensureNotesFolder()) as string;

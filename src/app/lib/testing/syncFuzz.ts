@@ -6,10 +6,11 @@
 // user saved may be gone without a user's decision; at the end, once every
 // device is online and has synced, vaults, service and folders must agree.
 
-import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { MIRROR_INDEX, mirrorIndexNames, parseMirrorIndex } from "../mirrorIndex";
 import { isoNow, type ApiNote } from "../note";
+import { MIRROR_ECHO_GRACE_MS } from "../notesMirror";
 import { vaultToApiNote, type VaultNote } from "../vaultRecords";
 import type { SimClock, SimDevice } from "./syncDevice";
 
@@ -115,8 +116,14 @@ export async function runSyncFuzz({
   const live = new Map<string, string>();
   let serial = 0;
   const newText = (device: SimDevice) => `[[${device.name}-${++serial}]] ${pick(["a line", "two words", "# Heading\n\nbody", "- item\n- item"])}`;
+  // Texts another editor saved into a note's file that the folder check is
+  // bound to take in (as an edit or as the note's conflict copy): until a
+  // vault or the service holds one, the file must.
+  const outside = new Map<string, { device: SimDevice; file: string; id: string }>();
   const release = (text: string | undefined | null) => {
-    if (text) live.delete(text);
+    if (!text) return;
+    live.delete(text);
+    outside.delete(text);
   };
   // A note deleted for ever takes every version of it along once the delete
   // reaches the service, which a queued delete may do much later; edits made
@@ -128,6 +135,35 @@ export async function runSyncFuzz({
   };
 
   const active = async (d: SimDevice) => (await d.vault.list(scope)).filter((r) => !r.trashed);
+
+  // An edit of a clean, unmoved note within the grace of its last change or
+  // of the mirror's write does not count, and the mirror may write over it.
+  const dropOutside = (match: (o: { device: SimDevice; file: string; id: string }) => boolean) => {
+    for (const [text, o] of [...outside]) if (match(o)) outside.delete(text);
+  };
+  async function outsideEditCounts(d: SimDevice, id: string, file: string, previous: string | null): Promise<boolean> {
+    const record = await d.vault.get(scope, id);
+    if (!record || record.trashed) return false;
+    if (record.dirty || record.conflictServer || previous !== record.content) return true;
+    const now = target.clock.now();
+    const writtenAt = statSync(join(d.folder, file)).mtimeMs;
+    return Date.parse(record.updatedAt) + MIRROR_ECHO_GRACE_MS < now && writtenAt + MIRROR_ECHO_GRACE_MS < now;
+  }
+  /**
+   * Whether nothing of the device touches its folder now: a save landing
+   * while the mirror is already writing that file can be lost to it, as with
+   * any two programs writing one file, so only saves made while it is idle
+   * are held to the rule.
+   */
+  const folderIdle = async (d: SimDevice) =>
+    pendingOf.get(d)!.size === 0 &&
+    (await Promise.race([d.mirror.whenIdle().then(() => true), new Promise<boolean>((r) => setImmediate(() => r(false)))]));
+  const folderListing = (d: SimDevice) =>
+    readdirSync(d.folder)
+      .map((f) => `  ${f}: ${JSON.stringify(readFileSync(join(d.folder, f), "utf8").slice(0, 40))}`)
+      .join("\n");
+  const folderHolds = (d: SimDevice, text: string) =>
+    readdirSync(d.folder).some((f) => f.endsWith(".md") && readFileSync(join(d.folder, f), "utf8") === text);
 
   async function userEdit(d: SimDevice, record: VaultNote, livePush: boolean): Promise<void> {
     const content = newText(d);
@@ -170,6 +206,15 @@ export async function runSyncFuzz({
     return locked(async () => {
       const texts = await allContents();
       for (const [text, id] of live) if (!texts.has(text)) fail(`text saved into ${id} is gone: ${JSON.stringify(text)}\n${await describe(id)}`);
+      for (const [text, o] of [...outside]) {
+        if (texts.has(text)) {
+          // Taken in: from here on it is a note's text like any other.
+          outside.delete(text);
+          keep(text, o.id);
+        } else if (!folderHolds(o.device, text)) {
+          fail(`another editor's save in ${o.device.name}'s ${o.file} (${o.id}) is gone: ${JSON.stringify(text)}\n${await describe(o.id)}\n${o.device.name}'s folder:\n${folderListing(o.device)}`);
+        }
+      }
     });
   }
 
@@ -224,6 +269,8 @@ export async function runSyncFuzz({
       await locked(async () => {
         const shown = (await d.vault.get(scope, record.id)) ?? record;
         await d.engine.vaultSaveEdit(scope, { ...vaultToApiNote(shown), trashed: true, updatedAt: isoNow(target.clock.now()) });
+        // Binning the note takes its file along, with whatever another editor saved there.
+        dropOutside((o) => o.id === record.id);
       });
       later(`${d.name} trash`, d.client.update(record.id, { trashed: true }), d);
     } else if (roll < 43) {
@@ -244,6 +291,7 @@ export async function runSyncFuzz({
       await locked(async () => {
         doomed.add(record.id);
         for (const [text, id] of [...live]) if (id === record.id) live.delete(text);
+        dropOutside((o) => o.id === record.id);
         await d.vault.delete(scope, record.id);
       });
       void d.mirror.mirrorNoteToFolder({ ...record, trashed: true });
@@ -264,12 +312,17 @@ export async function runSyncFuzz({
       const text = newText(d);
       log(`${n} editor on ${d.name} rewrites ${file} (${id}) → ${text.slice(0, 12)}`);
       await locked(async () => {
+        let previous: string | null = null;
         try {
-          release(readFileSync(join(d.folder, file), "utf8"));
+          previous = readFileSync(join(d.folder, file), "utf8");
+          release(previous);
         } catch {
           // the mirror moved it meanwhile
         }
+        const counts = previous !== null && (await folderIdle(d)) && (await outsideEditCounts(d, id, file, previous));
+        dropOutside((o) => o.device === d && o.file === file);
         await d.writeExternally(file, text);
+        if (counts && !doomed.has(id)) outside.set(text, { device: d, file, id });
       });
     } else if (roll < 79) {
       const entries = Object.entries(indexedFiles(d)).filter(([, f]) => existsSync(join(d.folder, f)));
@@ -278,14 +331,20 @@ export async function runSyncFuzz({
       const renamed = `Renamed ${++serial}.md`;
       log(`${n} editor on ${d.name} saves ${file} as ${renamed}`);
       const text = readFileSync(join(d.folder, file), "utf8");
-      await d.writeExternally(renamed, `${text}\n(saved as ${renamed})`);
-      rmSync(join(d.folder, file), { force: true });
+      await locked(async () => {
+        await d.writeExternally(renamed, `${text}\n(saved as ${renamed})`);
+        rmSync(join(d.folder, file), { force: true });
+        dropOutside((o) => o.device === d && o.file === file);
+      });
     } else if (roll < 81) {
       const entries = Object.values(indexedFiles(d)).filter((f) => existsSync(join(d.folder, f)));
       if (entries.length === 0) return log(`${n} ${d.name}: no file to delete`);
       const file = pick(entries);
       log(`${n} editor on ${d.name} deletes ${file}`);
-      rmSync(join(d.folder, file), { force: true });
+      await locked(async () => {
+        rmSync(join(d.folder, file), { force: true });
+        dropOutside((o) => o.device === d && o.file === file);
+      });
     } else if (roll < 87) {
       const conflicted = (await d.vault.list(scope)).filter((r) => r.conflictServer);
       if (conflicted.length === 0) return log(`${n} ${d.name} has no conflict`);
