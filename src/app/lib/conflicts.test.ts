@@ -1,4 +1,4 @@
-import { readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { conflictDateLabel, type ConflictChoice } from "./conflicts";
@@ -121,6 +121,22 @@ describe("a mirror file edited elsewhere while a pull brought newer text", () =>
     expect(world.server.rows().map((r) => r.content).sort()).toEqual(Object.values(folder).sort());
     for (const r of await a.vault.list(SIM_USER)) expect(r).toMatchObject({ dirty: false, conflictServer: null });
     expect(a.engine.getSyncSnapshot()).toMatchObject({ status: "synced", conflictCount: 0 });
+  });
+
+  it.each<[ConflictChoice, "saved again" | "deleted", Record<string, string>]>([
+    ["theirs", "saved again", { "Essay.md": "outside, again" }],
+    ["both", "saved again", { "Essay.md": "from b", "Essay (conflict 3 Mar).md": "outside, again" }],
+    ["theirs", "deleted", { "Essay.md": "outside" }],
+  ])("%s takes the file's text as it is at the decision (file %s after the check)", async (choice, after, folder) => {
+    await editedOnBothSides();
+    world.clock.advance(10_000);
+    if (after === "saved again") await a.writeExternally("Essay.md", "outside, again");
+    else rmSync(join(a.folder, "Essay.md"));
+    await a.resolveConflict(SIM_USER, id, choice, a.client, { locale: "en-GB" });
+    await a.sync();
+    await a.mirror.whenIdle();
+    expect(files(a)).toEqual(folder);
+    expect(world.server.rows().map((r) => r.content).sort()).toEqual(Object.values(folder).sort());
   });
 
   it("mine replaces only the text the user saw: a later save in the other editor becomes the next copy", async () => {

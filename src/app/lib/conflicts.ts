@@ -59,8 +59,10 @@ export function createConflictResolver(engine: SyncEngine) {
     const decided = await engine.withVaultLock(scope, async () => {
       const record = await vault.get(scope, id);
       if (!record) return null;
-      const copy = record.conflictServer;
-      if (!copy) return { record, copy };
+      const held = record.conflictServer;
+      if (!held) return { record, copy: held };
+      // A file's text taken is the one it holds now: the other editor may have saved again since the check.
+      const copy = isFolderCopy(held) && choice !== "mine" ? await mirror.readFolderCopy(held) : held;
       if (choice === "theirs") {
         await vault.put(scope, takeCopy(record, copy));
         return { record, copy };

@@ -63,6 +63,8 @@ export interface NotesMirror {
    * still holds that text (otherwise another editor's save there stays).
    */
   mirrorNoteToFolder(note: VaultNote, decidedFileText?: string): Promise<void>;
+  /** The folder copy with its file's text as it is now; the copy as held when the file cannot be read. */
+  readFolderCopy(copy: FolderConflictCopy): Promise<FolderConflictCopy>;
   adoptFileIntoIndex(fileName: string, noteId: string): Promise<void>;
   readMirrorIndex(folder?: string): Promise<MirrorIndex>;
   readMirroredFiles(): Promise<MirroredFile[]>;
@@ -715,6 +717,13 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     if (text !== null && stripLegacyFrontmatter(text) === decided) await setBase(view.path(name), text);
   }
 
+  async function readFolderCopy(copy: FolderConflictCopy): Promise<FolderConflictCopy> {
+    const files = source();
+    const dir = files ? await folder.getNotesFolderPath() : null;
+    if (!files || !dir) return copy;
+    return (await readHeldFile(files, files.join(dir, copy.fromFile), copy)) ?? copy;
+  }
+
   /** The held copy with the file's text as it is now (the same copy when unchanged); null when unreadable. */
   async function readHeldFile(files: HostFiles, path: string, held: FolderConflictCopy): Promise<FolderConflictCopy | null> {
     try {
@@ -739,6 +748,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     mirrorVaultToFolder: (notes) => guarded("mirrorVaultToFolder failed", (files) => fullPass(files, notes)),
     mirrorNoteToFolder: (note, decidedFileText) =>
       guarded("mirrorNoteToFolder failed", (files) => singleNote(files, note, decidedFileText)),
+    readFolderCopy: (copy) => serialised(() => readFolderCopy(copy)),
     adoptFileIntoIndex: (fileName, noteId) =>
       guarded("adoptFileIntoIndex failed", async (files) => {
         const dir = (await folder.ensureNotesFolder()) as string;

@@ -267,7 +267,7 @@ export interface NewVaultNote {
 
 export interface SyncEngineDeps {
   vault: VaultStore;
-  mirror: Pick<NotesMirror, "mirrorVaultToFolder" | "mirrorNoteToFolder" | "applyFolderEditsToVault">;
+  mirror: Pick<NotesMirror, "mirrorVaultToFolder" | "mirrorNoteToFolder" | "applyFolderEditsToVault" | "readFolderCopy">;
   isOwnStamp: OwnStampTest;
   /** The browser's online flag. */
   isOnline: () => boolean;
