@@ -9,6 +9,8 @@ export interface ConflictServerSnapshot {
   updatedAt: string;
   author?: string;
   createdAt?: string;
+  /** Set when the copy is another editor's save in the notes folder: the file's name. */
+  fromFile?: string;
 }
 
 export interface Note {

@@ -51,8 +51,8 @@ export function vaultToApiNote(record: VaultNote): ApiNote {
   return note;
 }
 
-function toSnapshot(server: ApiNote): ConflictServerSnapshot {
-  return {
+function toSnapshot(server: ApiNote & { fromFile?: string }): ConflictServerSnapshot {
+  const snapshot: ConflictServerSnapshot = {
     id: server.id,
     title: server.title,
     content: server.content,
@@ -61,6 +61,8 @@ function toSnapshot(server: ApiNote): ConflictServerSnapshot {
     author: server.author,
     createdAt: server.createdAt,
   };
+  if (typeof server.fromFile === "string") snapshot.fromFile = server.fromFile;
+  return snapshot;
 }
 
 /** The note the interface shows, with the conflict copy reduced to a snapshot. */

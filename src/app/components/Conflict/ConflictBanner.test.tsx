@@ -4,6 +4,7 @@ import { describe, expect, it } from "vitest";
 import { ConflictBanner } from "./ConflictBanner";
 import { conflictPreview, conflictTime } from "./conflictText";
 import { mountEachTest } from "../../testing/mountEachTest";
+import { asDirtyLocal, vaultToUiNote } from "../../lib/vaultRecords";
 
 const dom = mountEachTest();
 
@@ -56,5 +57,24 @@ describe("ConflictBanner", () => {
     expect(buttons().every((b) => b.disabled)).toBe(true);
     await act(async () => finish());
     expect(buttons().map((b) => b.disabled)).toEqual([false, false, false]);
+  });
+
+  it.each([
+    { origin: "the cloud", fromFile: undefined, heading: "This note changed on another device", label: "Cloud · " },
+    { origin: "the notes folder", fromFile: "Essay.md", heading: "This note changed in another editor", label: "File · " },
+  ])("names where the other version comes from: $origin", ({ fromFile, heading, label }) => {
+    // The copy as the editor gets it: the vault record made into the note the interface shows.
+    const stamp = "2026-03-03T09:00:00.000Z";
+    const record = asDirtyLocal({ id: "n", title: "Essay", content: "mine", category: "c", author: "Me", createdAt: stamp, updatedAt: stamp, trashed: false }, null);
+    const copy = { ...server, author: "Me", createdAt: stamp, trashed: false, ...(fromFile ? { fromFile } : {}) };
+    const shown = vaultToUiNote({ ...record, conflictServer: copy }).conflictServer!;
+    act(() =>
+      dom.root.render(<ConflictBanner note={{ ...record }} server={shown} locale="en-GB" onResolve={() => {}} />),
+    );
+    expect(dom.container.querySelector("h2")?.textContent).toBe(heading);
+    const labels = [...dom.container.querySelectorAll(".tdl-conflict-label")].map((l) => l.textContent);
+    expect(labels[0]).toMatch(/^Yours · /);
+    expect(labels[1]).toMatch(new RegExp(`^${label}3 Mar`));
+    expect([...dom.container.querySelectorAll("button")].map((b) => b.textContent)).toEqual(["Keep mine", "Keep cloud", "Keep both"]);
   });
 });

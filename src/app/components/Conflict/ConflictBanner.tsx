@@ -7,6 +7,7 @@ import {
   CONFLICT_CHOICES,
   CONFLICT_HEADING,
   CONFLICT_TEXT,
+  FOLDER_CONFLICT_HEADING,
   conflictPreview,
   conflictTime,
 } from "./conflictText";
@@ -45,6 +46,8 @@ function BranchIcon() {
 export function ConflictBanner({ note, server, onResolve, busy = false, locale }: ConflictBannerProps) {
   const [running, setRunning] = useState<ConflictChoice | null>(null);
   const waiting = busy || running !== null;
+  // A copy from the notes folder is another editor's save, not the cloud's.
+  const fromFile = typeof server.fromFile === "string";
 
   async function choose(choice: ConflictChoice) {
     if (waiting) return;
@@ -61,13 +64,17 @@ export function ConflictBanner({ note, server, onResolve, busy = false, locale }
       <div className="tdl-conflict-head">
         <BranchIcon />
         <div>
-          <h2 className="tdl-conflict-heading">{CONFLICT_HEADING}</h2>
+          <h2 className="tdl-conflict-heading">{fromFile ? FOLDER_CONFLICT_HEADING : CONFLICT_HEADING}</h2>
           <p className="tdl-conflict-text">{CONFLICT_TEXT}</p>
         </div>
       </div>
       <div className="tdl-conflict-versions">
         <Version label={`Yours · ${conflictTime(note.updatedAt, locale)}`} title={note.title} content={note.content} />
-        <Version label={`Cloud · ${conflictTime(server.updatedAt, locale)}`} title={server.title} content={server.content} />
+        <Version
+          label={`${fromFile ? "File" : "Cloud"} · ${conflictTime(server.updatedAt, locale)}`}
+          title={server.title}
+          content={server.content}
+        />
       </div>
       <div className="tdl-conflict-actions">
         {CONFLICT_CHOICES.map(({ choice, label, hint }) => (

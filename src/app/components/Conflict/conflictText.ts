@@ -3,6 +3,8 @@
 import type { ConflictChoice } from "../../lib/conflicts";
 
 export const CONFLICT_HEADING = "This note changed on another device";
+/** The heading when the other version is another editor's save in the notes folder. */
+export const FOLDER_CONFLICT_HEADING = "This note changed in another editor";
 export const CONFLICT_TEXT =
   "Your local copy is still open below. Choose which version to keep — we never merge prose silently.";
 
