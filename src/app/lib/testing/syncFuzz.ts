@@ -367,6 +367,8 @@ export async function runSyncFuzz({
       if (!shown.conflictServer) return;
       if (choice === "mine") release(shown.conflictServer.content);
       if (choice === "theirs") release(shown.content);
+      // Taking a cloud copy that is in the trash bins the note, file and all.
+      if (result?.primary.trashed) dropOutside((o) => o.id === record.id);
       if (result?.extra) keep(result.extra.content, result.extra.id);
     });
   }
