@@ -62,7 +62,7 @@ export function createConflictResolver(engine: SyncEngine) {
       const held = record.conflictServer;
       if (!held) return { record, copy: held };
       // A file's text taken is the one it holds now: the other editor may have saved again since the check.
-      const copy = isFolderCopy(held) && choice !== "mine" ? await mirror.readFolderCopy(held) : held;
+      const copy = isFolderCopy(held) && choice !== "mine" ? await mirror.readFolderCopy(id, held) : held;
       if (choice === "theirs") {
         await vault.put(scope, takeCopy(record, copy));
         return { record, copy };

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createLocalFiles } from "./localFiles";
 import { MIRROR_INDEX, mirrorIndexNames, parseMirrorIndex, readMirrorIndex, stripLegacyFrontmatter } from "./mirrorIndex";
 import { isoNow } from "./note";
-import { createNotesMirror } from "./notesMirror";
+import { createNotesMirror, type FolderConflictCopy } from "./notesMirror";
 import { createNodeFiles, type NodeFiles } from "./testing/nodeFiles";
 import { simClock, type SimClock } from "./testing/syncDevice";
 import { asDirtyLocal, asSynced, type VaultNote } from "./vaultRecords";
@@ -359,6 +359,18 @@ describe("an outside edit judged against the text the mirror last wrote", () => 
       const [checked] = await mirror.applyFolderEditsToVault("u", [typed]);
       expect(checked).toMatchObject({ content: "typed", conflictServer: { content: "outside", fromFile: "Essay.md" } });
     });
+  });
+
+  it("reads a held copy again only from the note's own file", async () => {
+    const { checked } = await setUp("pulled", "outside");
+    const copy = checked.conflictServer as FolderConflictCopy;
+    touch("Essay.md", "outside, again");
+    expect(await mirror.readFolderCopy("n1", copy)).toMatchObject({ content: "outside, again", fromFile: "Essay.md" });
+    // Binned, the note gave up its file, and the name went to another note.
+    await mirror.mirrorNoteToFolder({ ...checked, trashed: true, conflictServer: null });
+    await mirror.mirrorNoteToFolder(note("n2", "Essay", "another note"));
+    expect(index()).toEqual({ n2: "Essay.md" });
+    expect(await mirror.readFolderCopy("n1", copy)).toBe(copy);
   });
 
   it("the file held for a decision keeps its name while missing: a pass gives it to no other note", async () => {

@@ -63,8 +63,11 @@ export interface NotesMirror {
    * still holds that text (otherwise another editor's save there stays).
    */
   mirrorNoteToFolder(note: VaultNote, decidedFileText?: string): Promise<void>;
-  /** The folder copy with its file's text as it is now; the copy as held when the file cannot be read. */
-  readFolderCopy(copy: FolderConflictCopy): Promise<FolderConflictCopy>;
+  /**
+   * A note's folder copy with its file's text as it is now; the copy as held
+   * when the file cannot be read or is no longer the note's.
+   */
+  readFolderCopy(noteId: string, copy: FolderConflictCopy): Promise<FolderConflictCopy>;
   adoptFileIntoIndex(fileName: string, noteId: string): Promise<void>;
   readMirrorIndex(folder?: string): Promise<MirrorIndex>;
   readMirroredFiles(): Promise<MirroredFile[]>;
@@ -717,10 +720,11 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     if (text !== null && stripLegacyFrontmatter(text) === decided) await setBase(view.path(name), text);
   }
 
-  async function readFolderCopy(copy: FolderConflictCopy): Promise<FolderConflictCopy> {
+  async function readFolderCopy(noteId: string, copy: FolderConflictCopy): Promise<FolderConflictCopy> {
     const files = source();
     const dir = files ? await folder.getNotesFolderPath() : null;
-    if (!files || !dir) return copy;
+    // A note binned meanwhile gave up its file, and the name may be another note's now.
+    if (!files || !dir || (await readMirrorEntries(files, dir))[noteId]?.file !== copy.fromFile) return copy;
     return (await readHeldFile(files, files.join(dir, copy.fromFile), copy)) ?? copy;
   }
 
@@ -748,7 +752,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     mirrorVaultToFolder: (notes) => guarded("mirrorVaultToFolder failed", (files) => fullPass(files, notes)),
     mirrorNoteToFolder: (note, decidedFileText) =>
       guarded("mirrorNoteToFolder failed", (files) => singleNote(files, note, decidedFileText)),
-    readFolderCopy: (copy) => serialised(() => readFolderCopy(copy)),
+    readFolderCopy: (noteId, copy) => serialised(() => readFolderCopy(noteId, copy)),
     adoptFileIntoIndex: (fileName, noteId) =>
       guarded("adoptFileIntoIndex failed", async (files) => {
         const dir = (await folder.ensureNotesFolder()) as string;

@@ -33,7 +33,7 @@ function device(server: MemoryNotesServer, overrides: Partial<WorkspaceServices>
       mirrorVaultToFolder: async () => {},
       mirrorNoteToFolder: async () => {},
       applyFolderEditsToVault: async (_scope, records) => records,
-      readFolderCopy: async (copy) => copy,
+      readFolderCopy: async (_id, copy) => copy,
     },
     isOwnStamp: stamps.isOwnStamp,
     isOnline: () => true,
