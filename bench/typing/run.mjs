@@ -1,19 +1,41 @@
 // Typing latency of the Focus Editor in headless Chromium, focus mode on:
 // for notes of 20,000 and 100,000 words, the time from a key press to the
 // next painted frame over a few hundred keys, and the time to open the note.
-// Run: node bench/typing/run.mjs [keystrokes]
+//
+// Each size is measured twice: with the browser's usual 60 Hz frame clock,
+// where "key to frame" includes the wait for the next frame (on average half
+// a frame, up to a whole one: the display's cadence, not the editor's work),
+// and with the frame rate unlimited (--disable-frame-rate-limit,
+// --disable-gpu-vsync), where a frame follows as soon as the work is done, so
+// "key to frame" is the editor's own latency. The goal applies to the
+// unlimited figure. "Work per key" is the same in both: the editor's handling
+// of the key plus the frame's work (animation-frame callbacks, style, layout,
+// paint), without any waiting.
+//
+// Run: node bench/typing/run.mjs [keystrokes] [--profile]
+// --profile also records 60 keys per size (frame rate unlimited) and prints
+// where their time goes: trace events by self time, and the editor's
+// functions by self time.
 import { buildHarness } from "../../e2e/editor/buildHarness.mjs";
 import { launchBrowser } from "../../e2e/lib/browser.mjs";
 import { serveFolder } from "../../e2e/lib/staticServer.mjs";
 import { rm } from "node:fs/promises";
 
-const KEYSTROKES = Number(process.argv[2] ?? 300);
+const options = process.argv.slice(2);
+const PROFILE = options.includes("--profile");
+const KEYSTROKES = Number(options.find((option) => /^\d+$/.test(option)) ?? 300);
+const PROFILED_KEYSTROKES = 60;
 const SIZES = [
   { words: 20_000, goalMs: 8 },
   { words: 100_000, goalMs: 16 },
 ];
+const FRAME_CLOCKS = [
+  { name: "60 Hz frame clock", args: [] },
+  { name: "frame rate unlimited", args: ["--disable-frame-rate-limit", "--disable-gpu-vsync"] },
+];
 
 const VOCABULARY = "the quiet morning light fell across a desk where notes waited calmly for words to arrive and settle".split(" ");
+const TYPED = "and then a few more words. Typing goes on here. ";
 
 /** A note of about `words` words: paragraphs of a few sentences, with headings and lists between. */
 function makeNote(words) {
@@ -48,7 +70,8 @@ function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 }
 
-async function measure(browser, origin, words) {
+/** Opens a note of `words` words with the caret in a paragraph in its middle; resolves with the page and its opening time. */
+async function openNote(browser, origin, words) {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1200, height: 900 });
   await page.addInitScript((value) => {
@@ -63,8 +86,6 @@ async function measure(browser, origin, words) {
         check();
       }),
   );
-
-  // Caret in the middle of the note, in a paragraph.
   await page.evaluate(() => {
     const editor = document.querySelector(".ProseMirror").editor;
     const middle = Math.floor(editor.state.doc.content.size / 2);
@@ -75,10 +96,27 @@ async function measure(browser, origin, words) {
     });
     editor.commands.focus();
     editor.commands.setTextSelection(at);
-    // Each key press: from the event to the frame that shows it (the task after the next animation frame),
-    // which includes the wait for that frame; and the work alone: the editor's handling of the key
-    // (from the key event until the typed text has bubbled past the editor) plus the frame's work
-    // (animation-frame callbacks, style, layout, paint).
+  });
+  await page.waitForTimeout(500);
+  return { page, openMs };
+}
+
+async function typeKeys(page, count) {
+  for (let i = 0; i < count; i++) {
+    const key = TYPED[i % TYPED.length];
+    await page.keyboard.press(key === " " ? "Space" : key);
+    await page.waitForTimeout(20);
+  }
+  await page.waitForTimeout(200);
+}
+
+async function measure(browser, origin, words) {
+  const { page, openMs } = await openNote(browser, origin, words);
+  // Each key press: from the event to the frame that shows it (the task after the next animation frame),
+  // which includes the wait for that frame; and the work alone: the editor's handling of the key
+  // (from the key event until the typed text has bubbled past the editor) plus the frame's work
+  // (animation-frame callbacks, style, layout, paint).
+  await page.evaluate(() => {
     window.__latencies = [];
     window.__work = [];
     let handling = 0;
@@ -102,14 +140,7 @@ async function measure(browser, origin, words) {
       { capture: true },
     );
   });
-  await page.waitForTimeout(500);
-
-  const text = "and then a few more words. Typing goes on here. ";
-  for (let i = 0; i < KEYSTROKES; i++) {
-    await page.keyboard.press(text[i % text.length] === " " ? "Space" : text[i % text.length]);
-    await page.waitForTimeout(20);
-  }
-  await page.waitForTimeout(200);
+  await typeKeys(page, KEYSTROKES);
   const latencies = (await page.evaluate(() => window.__latencies)).sort((a, b) => a - b);
   const work = (await page.evaluate(() => window.__work)).sort((a, b) => a - b);
   const written = await page.evaluate(() => window.__harness.changes.at(-1)?.length ?? 0);
@@ -117,22 +148,96 @@ async function measure(browser, origin, words) {
   return { openMs, latencies, work, written };
 }
 
-const dir = await buildHarness();
+/** Self time of each trace event name on the page's main thread, and of each function in the page's script. */
+async function profile(browser, origin, words) {
+  const { page } = await openNote(browser, origin, words);
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on("Tracing.dataCollected", ({ value }) => events.push(...value));
+  const done = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
+  await cdp.send("Tracing.start", { categories: "devtools.timeline", transferMode: "ReportEvents" });
+  await cdp.send("Profiler.start");
+  await typeKeys(page, PROFILED_KEYSTROKES);
+  const { profile: cpu } = await cdp.send("Profiler.stop");
+  await cdp.send("Tracing.end");
+  await done;
+  await page.close();
+  return { trace: traceSelfTimes(events), script: functionSelfTimes(cpu) };
+}
+
+/** Milliseconds of self time per event name on the busiest renderer main thread. */
+function traceSelfTimes(events) {
+  const main = events.find((e) => e.name === "thread_name" && e.args?.name === "CrRendererMain");
+  const complete = events
+    .filter((e) => e.ph === "X" && e.pid === main?.pid && e.tid === main?.tid && e.dur !== undefined)
+    .sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const totals = new Map();
+  const open = [];
+  for (const event of complete) {
+    while (open.length && open.at(-1).ts + open.at(-1).dur <= event.ts) open.pop();
+    const parent = open.at(-1);
+    if (parent) totals.set(parent.name, (totals.get(parent.name) ?? 0) - event.dur / 1000);
+    totals.set(event.name, (totals.get(event.name) ?? 0) + event.dur / 1000);
+    open.push(event);
+  }
+  return totals;
+}
+
+/** Milliseconds of self time per function (name and script) in a CPU profile. */
+function functionSelfTimes(cpu) {
+  const byId = new Map(cpu.nodes.map((node) => [node.id, node]));
+  const totals = new Map();
+  cpu.samples.forEach((id, i) => {
+    const { functionName, url, lineNumber } = byId.get(id).callFrame;
+    const name = `${functionName || "(anonymous)"} ${url.split("/").at(-1)}:${lineNumber + 1}`;
+    totals.set(name, (totals.get(name) ?? 0) + (cpu.timeDeltas[i] ?? 0) / 1000);
+  });
+  return totals;
+}
+
+function top(totals, count, perKey) {
+  return [...totals]
+    .filter(([name]) => !name.startsWith("(idle)") && !name.startsWith("(program)"))
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, count)
+    .map(([name, ms]) => `    ${(ms / perKey).toFixed(2).padStart(6)} ms/key  ${name}`)
+    .join("\n");
+}
+
+const dir = await buildHarness({ minify: !PROFILE });
 const server = await serveFolder(dir);
-const browser = await launchBrowser();
 try {
-  for (const { words, goalMs } of SIZES) {
-    const { openMs, latencies, work, written } = await measure(browser, server.origin, words);
-    const p50 = percentile(latencies, 50);
-    const p95 = percentile(latencies, 95);
-    console.log(
-      `${words} words: open ${openMs.toFixed(0)} ms; key to frame over ${latencies.length} keys ` +
-        `p50 ${p50.toFixed(1)} ms, p95 ${p95.toFixed(1)} ms (goal p95 < ${goalMs} ms: ${p95 < goalMs ? "met" : "missed"}); ` +
-        `work per key p50 ${percentile(work, 50).toFixed(1)} ms, p95 ${percentile(work, 95).toFixed(1)} ms; body ${written} chars`,
-    );
+  for (const clock of FRAME_CLOCKS) {
+    const browser = await launchBrowser({ args: clock.args });
+    try {
+      console.log(`${clock.name}:`);
+      for (const { words, goalMs } of SIZES) {
+        const { openMs, latencies, work, written } = await measure(browser, server.origin, words);
+        const p50 = percentile(latencies, 50);
+        const p95 = percentile(latencies, 95);
+        const goal = clock.args.length ? ` (goal p95 < ${goalMs} ms: ${p95 < goalMs ? "met" : "missed"})` : "";
+        console.log(
+          `  ${words} words: open ${openMs.toFixed(0)} ms; key to frame over ${latencies.length} keys ` +
+            `p50 ${p50.toFixed(1)} ms, p95 ${p95.toFixed(1)} ms${goal}; ` +
+            `work per key p50 ${percentile(work, 50).toFixed(1)} ms, p95 ${percentile(work, 95).toFixed(1)} ms; body ${written} chars`,
+        );
+      }
+      if (PROFILE && clock.args.length) {
+        for (const { words } of SIZES) {
+          const { trace, script } = await profile(browser, server.origin, words);
+          console.log(`  ${words} words, where ${PROFILED_KEYSTROKES} keys' time goes (self time, main thread):`);
+          console.log(top(trace, 14, PROFILED_KEYSTROKES));
+          console.log(`  ${words} words, script functions (self time):`);
+          console.log(top(script, 14, PROFILED_KEYSTROKES));
+        }
+      }
+    } finally {
+      await browser.close();
+    }
   }
 } finally {
-  await browser.close();
   server.close();
   await rm(dir, { recursive: true, force: true });
 }
