@@ -2,7 +2,7 @@
 // being written is held at 40% of the window height.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { startHarness, withEditor } from "./harnessPage.mjs";
+import { frames, startHarness, withEditor } from "./harnessPage.mjs";
 
 /** The dimmed colour of the light theme. */
 const DIMMED = "rgb(198, 196, 197)";
@@ -42,15 +42,6 @@ function caretIn(page, start, offset) {
 }
 
 const caretTop = (page) => page.evaluate(() => document.querySelector(".tdl-caret").getBoundingClientRect().top);
-const frames = (page, n = 3) =>
-  page.evaluate(
-    (n) =>
-      new Promise((resolve) => {
-        const step = (left) => (left ? requestAnimationFrame(() => step(left - 1)) : resolve());
-        step(n);
-      }),
-    n,
-  );
 
 describe("focus mode", () => {
   let harness;

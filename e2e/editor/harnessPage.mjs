@@ -40,3 +40,14 @@ export function withEditor(page, fn, arg) {
 }
 
 export const lastChange = (page) => page.evaluate(() => window.__harness.changes.at(-1));
+
+/** Waits for `n` animation frames of the page. */
+export const frames = (page, n = 3) =>
+  page.evaluate(
+    (n) =>
+      new Promise((resolve) => {
+        const step = (left) => (left ? requestAnimationFrame(() => step(left - 1)) : resolve());
+        step(n);
+      }),
+    n,
+  );

@@ -1,8 +1,8 @@
 // Typewriter scrolling: in focus mode the line being written is held at 40%
 // of the window height. Typing only ever scrolls down to it; a jump of the
 // caret (20 positions or more) and switching focus mode on recentre it
-// smoothly, in either direction. Blocks out of sight are laid out only when
-// they come into view and may then change height, so every scroll is checked
+// smoothly, in either direction. Blocks out of sight are drawn in full only
+// as they come near and may then change height, so every scroll is checked
 // again once the page has settled.
 import { useEffect, type RefObject } from "react";
 import type { Editor } from "@tiptap/core";

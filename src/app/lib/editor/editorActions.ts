@@ -55,8 +55,8 @@ const SCROLL_CHECKS = 20;
 
 /**
  * Smooth-scrolls `element` to the top of its scroll area. Blocks out of sight
- * are laid out only as they come near, and only then take their real height,
- * so the scroll may stop short: once it stands still the element is put at
+ * take their real height only once they are drawn, as they come near, so the
+ * scroll may stop short: once it stands still the element is put at
  * the top again, until it stays there. The reader's own scrolling ends this.
  */
 function scrollToTop(element: HTMLElement): void {
@@ -90,7 +90,8 @@ export function scrollToHeading(editor: Editor, pos: number): void {
   if (pos < 0 || pos >= doc.content.size) return;
   const node = doc.nodeAt(pos);
   if (node?.type.name !== "heading") return;
+  // Selected first: a heading far from the viewport is drawn in full only once it holds the selection.
+  editor.view.dispatch(editor.state.tr.setSelection(NodeSelection.create(doc, pos)));
   const element = editor.view.nodeDOM(pos);
   if (element instanceof HTMLElement) scrollToTop(element);
-  editor.view.dispatch(editor.state.tr.setSelection(NodeSelection.create(doc, pos)));
 }

@@ -3,8 +3,11 @@
 // read what the host supplies at the time they run.
 import type { AnyExtension } from "@tiptap/core";
 import { StarterKit } from "@tiptap/starter-kit";
+import { Blockquote } from "@tiptap/extension-blockquote";
+import { Heading } from "@tiptap/extension-heading";
+import { Paragraph } from "@tiptap/extension-paragraph";
 import { Placeholder } from "@tiptap/extensions";
-import { TaskItem } from "@tiptap/extension-list";
+import { BulletList, OrderedList, TaskItem } from "@tiptap/extension-list";
 import { Table, TableCell, TableHeader, TableRow } from "@tiptap/extension-table";
 import { Typography } from "@tiptap/extension-typography";
 import { Color, TextStyle } from "@tiptap/extension-text-style";
@@ -18,6 +21,7 @@ import { TextAlign } from "@tiptap/extension-text-align";
 import { Markdown } from "tiptap-markdown";
 import { Authorship } from "./authorship";
 import { AutoCapitalize } from "./autoCapitalize";
+import { BlockWindow } from "./blockWindow";
 import { CaptionedImageExtension } from "./captionedImage";
 import { HighlightedCodeBlock } from "./codeHighlight";
 import { CustomYoutube } from "./customYoutube";
@@ -26,6 +30,7 @@ import { FocusMode } from "./focusMode";
 import { ListTightness, TightTaskList } from "./listTightness";
 import { PasteMedia, type PasteHost } from "./pasteMedia";
 import { SelectionHighlight } from "./selectionHighlight";
+import { windowed } from "./standIn";
 import { TaskCheckSound } from "./taskCheck";
 import { TypedText } from "./typedText";
 
@@ -43,16 +48,31 @@ const TextAlignWithoutKeys = TextAlign.extend({
   addKeyboardShortcuts: () => ({}),
 });
 
+/** The block types a long note is made of, drawn in full only near the viewport. */
+const WINDOWED_BLOCKS = [
+  windowed(Blockquote),
+  windowed(BulletList),
+  windowed(Heading).configure({ levels: [1, 2, 3] }),
+  windowed(OrderedList),
+  windowed(Paragraph),
+  windowed(HighlightedCodeBlock),
+  windowed(TightTaskList),
+];
+
 export function createEditorExtensions(hooks: EditorHooks = NO_HOOKS): AnyExtension[] {
   return [
     StarterKit.configure({
-      heading: { levels: [1, 2, 3] },
+      blockquote: false,
+      bulletList: false,
       codeBlock: false,
+      heading: false,
+      orderedList: false,
+      paragraph: false,
       link: { openOnClick: false, autolink: true },
     }),
-    HighlightedCodeBlock,
+    ...WINDOWED_BLOCKS,
+    BlockWindow,
     Placeholder.configure({ placeholder: PLACEHOLDER_TEXT }),
-    TightTaskList,
     TaskItem.configure({ nested: true }),
     CaptionedImageExtension,
     Table.configure({ resizable: false }),

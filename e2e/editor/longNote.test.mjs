@@ -1,0 +1,124 @@
+// Long notes: blocks away from the viewport are drawn as empty stand-ins, so
+// these check that nothing the writer can see or do depends on that: what
+// is in view is drawn in full, the caret lands and can be typed at anywhere,
+// the typewriter line holds, and copying takes the whole note.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { frames, lastChange, startHarness, withEditor } from "./harnessPage.mjs";
+
+const PARAGRAPHS = 1500;
+
+/** Numbered paragraphs with a heading every 25 of them. */
+function longNote(paragraphs = PARAGRAPHS) {
+  return Array.from({ length: paragraphs }, (_, i) =>
+    i % 25 === 24 ? `## Heading ${(i + 1) / 25}` : `Paragraph ${i} holds a line or two of ordinary words so that it wraps now and then. Its second sentence is here.`,
+  ).join("\n\n");
+}
+
+/** The position `offset` characters into the paragraph whose text starts with `start`. */
+const positionIn = (page, start, offset) =>
+  withEditor(
+    page,
+    (editor, { start, offset }) => {
+      let at = null;
+      editor.state.doc.forEach((node, pos) => {
+        if (at === null && node.textContent.startsWith(start)) at = pos + 1 + offset;
+      });
+      return at;
+    },
+    { start, offset },
+  );
+
+/** Blocks that meet the viewport but are not drawn in full. */
+const undrawnInView = (page) =>
+  page.evaluate(() =>
+    [...document.querySelector(".ProseMirror").children].filter((block) => {
+      const box = block.getBoundingClientRect();
+      return box.bottom > 0 && box.top < innerHeight && block.classList.contains("tdl-stand-in");
+    }).length,
+  );
+
+/** The drawn caret's top, and the text of the block the selection head is in, as drawn. */
+const caretAndBlock = (page) =>
+  withEditor(page, (editor) => {
+    const { node } = editor.view.domAtPos(editor.state.selection.head);
+    const block = (node.nodeType === 1 ? node : node.parentElement).closest(".ProseMirror > *");
+    return { top: document.querySelector(".tdl-caret").getBoundingClientRect().top, text: block.textContent };
+  });
+
+describe("long notes", () => {
+  let harness;
+  before(async () => {
+    harness = await startHarness();
+  });
+  after(async () => harness?.close());
+
+  test("what is in view is drawn in full wherever the note is scrolled to, and far blocks are not", async () => {
+    const page = await harness.open({ value: longNote() });
+    await frames(page);
+    const standIns = await page.locator(".ProseMirror > .tdl-stand-in").count();
+    assert.ok(standIns > PARAGRAPHS / 2, `most blocks stand in (${standIns})`);
+    for (const fraction of [0.5, 0.98, 0.2, 0]) {
+      await page.evaluate((fraction) => {
+        const root = document.querySelector(".note-scroll-root");
+        root.scrollTop = fraction * (root.scrollHeight - root.clientHeight);
+      }, fraction);
+      await frames(page);
+      assert.equal(await undrawnInView(page), 0, `nothing in view stands in at ${fraction} of the note`);
+    }
+    await page.close();
+  });
+
+  test("a caret remembered deep in the note is restored there, in view, and typing lands there", async () => {
+    const probe = await harness.open({ value: longNote() });
+    const at = await positionIn(probe, "Paragraph 1200 ", 4);
+    await probe.close();
+
+    const page = await harness.open(
+      { value: longNote(), focusMode: true },
+      { beforeLoad: `sessionStorage.setItem("tdl_cursor_/", "${at}")` },
+    );
+    await page.waitForFunction(() => document.activeElement?.classList.contains("ProseMirror"));
+    await page.waitForTimeout(900);
+    const { top, text } = await caretAndBlock(page);
+    assert.ok(text.startsWith("Paragraph 1200 "), `the caret's block is drawn: ${text.slice(0, 30)}`);
+    assert.ok(Math.abs(top - 0.4 * 800) < 8, `the caret is on the typewriter line: ${top}`);
+    await page.keyboard.type("X");
+    assert.match(await lastChange(page), /\n\nParaXgraph 1200 holds/);
+    await page.close();
+  });
+
+  test("typing far down a long note keeps the typewriter line, the lit sentence and the text", async () => {
+    const page = await harness.open({ value: longNote(), focusMode: true });
+    const at = await positionIn(page, "Paragraph 1300 ", "Paragraph 1300 holds a line or two of ordinary words so that it wraps now and then.".length);
+    await page.evaluate((at) => window.__harness.handle.focusAt(at), at);
+    await page.waitForTimeout(900);
+    const typed = " And now a sentence that goes on for a good while, long enough to wrap the line once or twice as it is typed.";
+    await page.keyboard.type(typed);
+    await frames(page);
+    const { top, text } = await caretAndBlock(page);
+    assert.ok(Math.abs(top - 0.4 * 800) < 8, `the caret stays on the typewriter line: ${top}`);
+    assert.ok(text.endsWith(`now and then.${typed} Its second sentence is here.`));
+    const lit = await page.locator(".tdl-lit").evaluateAll((spans) => spans.map((span) => span.textContent).join(""));
+    assert.equal(lit.trim(), typed.trim());
+    assert.ok((await lastChange(page)).includes(`\n\nParagraph 1300 holds a line or two of ordinary words so that it wraps now and then.${typed} Its second`));
+    assert.equal(await undrawnInView(page), 0);
+    await page.close();
+  });
+
+  test("select-all and copy put the whole note on the clipboard", async () => {
+    const page = await harness.open({ value: longNote() });
+    await page.locator(".ProseMirror p").first().click();
+    await page.keyboard.press("Control+a");
+    const copied = await page.evaluate(() => {
+      const data = new DataTransfer();
+      document.querySelector(".ProseMirror").dispatchEvent(new ClipboardEvent("copy", { clipboardData: data, bubbles: true, cancelable: true }));
+      return { text: data.getData("text/plain"), html: data.getData("text/html") };
+    });
+    const blocks = longNote().split("\n\n").map((block) => block.replace(/^## /, ""));
+    assert.deepEqual(copied.text.split(/\n+/).filter(Boolean), blocks);
+    assert.equal((copied.html.match(/<h2[ >]/g) ?? []).length, PARAGRAPHS / 25);
+    assert.ok(copied.html.includes(`Paragraph ${PARAGRAPHS - 2} holds`));
+    await page.close();
+  });
+});

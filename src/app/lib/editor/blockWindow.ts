@@ -1,0 +1,198 @@
+// The block window: the stretch of top-level blocks drawn in full, about a
+// screen and a half either side of the viewport, plus the blocks holding the
+// selection's ends (so the caret can always be placed, and typing always
+// lands in a drawn block). Every other block is a stand-in (see standIn.ts).
+// The window is kept in document positions and mapped through changes; it is
+// measured again, at most once an animation frame, when the page scrolls or
+// the editor changes size, and moved only once the viewport comes within half
+// a screen of its edge, so typing rarely moves it.
+import { Extension } from "@tiptap/core";
+import type { Node as PMNode } from "@tiptap/pm/model";
+import { Plugin, PluginKey, type Selection } from "@tiptap/pm/state";
+import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
+import { LIVE_BLOCK, readLayout, rememberHeight } from "./standIn";
+
+interface Span {
+  from: number;
+  to: number;
+}
+
+interface BlockWindowState extends Span {
+  decorations: DecorationSet;
+}
+
+export const blockWindowKey = new PluginKey<BlockWindowState>("tdl-block-window");
+
+/** Drawn before the viewport is known: about three screens of text from the top. */
+const FIRST_SPAN = 6000;
+/** Screens drawn beyond either edge of the viewport when the window moves. */
+const DRAWN_MARGIN = 1.5;
+/** The window moves once less than this many screens are drawn beyond an edge of the viewport. */
+const KEPT_MARGIN = 0.5;
+/** A window more than this many times the size it needs is narrowed. */
+const OVERSIZE = 3;
+
+/** The top-level blocks holding the selection's ends, as [position, block] pairs. */
+function selectionBlocks(selection: Selection): [number, PMNode][] {
+  const found: [number, PMNode][] = [];
+  const { $from, $to } = selection;
+  if ($from.depth > 0) found.push([$from.before(1), $from.node(1)]);
+  else if ($from.nodeAfter) found.push([$from.pos, $from.nodeAfter]);
+  if ($to.depth > 0) found.push([$to.before(1), $to.node(1)]);
+  else if ($to.nodeBefore) found.push([$to.pos - $to.nodeBefore.nodeSize, $to.nodeBefore]);
+  return found;
+}
+
+/** Whether `decorations` mark exactly the blocks of `live` (by start position). */
+function marksExactly(decorations: DecorationSet, live: Map<number, PMNode>): boolean {
+  const marked = decorations.find();
+  return marked.length === live.size && marked.every((d) => live.get(d.from)?.nodeSize === d.to - d.from);
+}
+
+/**
+ * The window over `span` of `doc`. `kept` is the last window's set mapped
+ * onto `doc`: taken as it is when it marks the same blocks, as it does for
+ * typing, since building a set afresh walks the whole document.
+ */
+function windowState(doc: PMNode, selection: Selection, span: Span, kept: DecorationSet | null): BlockWindowState {
+  const from = Math.max(0, Math.min(span.from, doc.content.size));
+  const to = Math.max(from, Math.min(span.to, doc.content.size));
+  const live = new Map<number, PMNode>();
+  if (to > from)
+    doc.nodesBetween(from, to, (block, pos) => {
+      live.set(pos, block);
+      return false;
+    });
+  for (const [pos, block] of selectionBlocks(selection)) live.set(pos, block);
+  if (kept && marksExactly(kept, live)) return { from, to, decorations: kept };
+  const decorations = [...live].map(([pos, block]) => Decoration.node(pos, pos + block.nodeSize, {}, LIVE_BLOCK));
+  return { from, to, decorations: DecorationSet.create(doc, decorations) };
+}
+
+/** Where the top-level block at `pos` is drawn, relative to the viewport. */
+function blockBox(view: EditorView, pos: number): { top: number; bottom: number } | null {
+  const dom = view.nodeDOM(pos);
+  return dom instanceof HTMLElement ? dom.getBoundingClientRect() : null;
+}
+
+/** The first of `count` indices for which `test` holds, when it holds for all after it too (`count` if none). */
+function firstWhere(count: number, test: (index: number) => boolean): number {
+  let low = 0;
+  let high = count;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (test(middle)) high = middle;
+    else low = middle + 1;
+  }
+  return low;
+}
+
+/**
+ * The positions spanned by the top-level blocks that meet the viewport
+ * widened by `margin` screens at both ends (reads layout); null when a block
+ * is not drawn where it can be measured.
+ */
+function blocksInView(view: EditorView, starts: readonly number[], margin: number): Span | null {
+  const screen = window.innerHeight;
+  const top = -margin * screen;
+  const bottom = (1 + margin) * screen;
+  let unmeasured = false;
+  const box = (index: number) => {
+    const found = blockBox(view, starts[index]);
+    if (!found) unmeasured = true;
+    return found ?? { top: 0, bottom: 0 };
+  };
+  const count = starts.length;
+  const first = Math.min(count - 1, firstWhere(count, (i) => box(i).bottom >= top));
+  const last = Math.max(first, firstWhere(count, (i) => box(i).top > bottom) - 1);
+  if (unmeasured) return null;
+  const { doc } = view.state;
+  return { from: starts[first], to: starts[last] + doc.child(last).nodeSize };
+}
+
+/** Keeps the heights of the drawn blocks of `old` that `next` leaves out. */
+function rememberLeaving(view: EditorView, old: Span, next: Span): void {
+  view.state.doc.nodesBetween(old.from, old.to, (block, pos) => {
+    if (pos + block.nodeSize <= next.from || pos >= next.to) {
+      const dom = view.nodeDOM(pos);
+      if (dom instanceof HTMLElement) rememberHeight(view, block, dom);
+    }
+    return false;
+  });
+}
+
+/** Measures the viewport once an animation frame at most, and moves the window when it has to. */
+function windowKeeper(view: EditorView) {
+  let frame = 0;
+
+  const measure = () => {
+    frame = 0;
+    // A composition is never disturbed; the next scroll or resize measures again.
+    if (view.isDestroyed || !view.dom.isConnected || view.composing) return;
+    // Not laid out (hidden): nothing to measure; it is measured again once shown.
+    if (view.dom.getClientRects().length === 0) return;
+    const current = blockWindowKey.getState(view.state);
+    const { doc } = view.state;
+    if (!current || doc.childCount === 0) return;
+    readLayout(view);
+    const starts: number[] = [];
+    doc.forEach((_, offset) => starts.push(offset));
+    const needed = blocksInView(view, starts, KEPT_MARGIN);
+    if (!needed) return;
+    const covered = needed.from >= current.from && needed.to <= current.to;
+    const oversized = current.to - current.from > OVERSIZE * (needed.to - needed.from);
+    if (covered && !oversized) return;
+    const next = blocksInView(view, starts, DRAWN_MARGIN);
+    if (!next) return;
+    rememberLeaving(view, current, next);
+    view.dispatch(view.state.tr.setMeta(blockWindowKey, next).setMeta("addToHistory", false));
+  };
+  const schedule = () => {
+    if (!frame) frame = requestAnimationFrame(measure);
+  };
+  const onScroll = (event: Event) => {
+    const target = event.target;
+    if (target === document || (target instanceof Node && target.contains(view.dom))) schedule();
+  };
+
+  window.addEventListener("scroll", onScroll, { capture: true, passive: true });
+  window.addEventListener("resize", schedule);
+  // The editor's height changes with what is typed, pasted or drawn in full, and with its font.
+  const resize = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(schedule);
+  resize?.observe(view.dom);
+  schedule();
+  return {
+    destroy() {
+      cancelAnimationFrame(frame);
+      window.removeEventListener("scroll", onScroll, { capture: true });
+      window.removeEventListener("resize", schedule);
+      resize?.disconnect();
+    },
+  };
+}
+
+export const BlockWindow = Extension.create({
+  name: "tdlBlockWindow",
+
+  addProseMirrorPlugins() {
+    return [
+      new Plugin<BlockWindowState>({
+        key: blockWindowKey,
+        state: {
+          init: (_, { doc, selection }) => windowState(doc, selection, { from: 0, to: FIRST_SPAN }, null),
+          apply(tr, prev, _old, state) {
+            const moved = tr.getMeta(blockWindowKey) as Span | undefined;
+            if (moved) return windowState(state.doc, state.selection, moved, null);
+            if (!tr.docChanged && !tr.selectionSet) return prev;
+            const span = { from: tr.mapping.map(prev.from, -1), to: tr.mapping.map(prev.to, 1) };
+            return windowState(state.doc, state.selection, span, prev.decorations.map(tr.mapping, tr.doc));
+          },
+        },
+        props: {
+          decorations: (state) => blockWindowKey.getState(state)?.decorations,
+        },
+        view: windowKeeper,
+      }),
+    ];
+  },
+});
