@@ -5,12 +5,14 @@
 // The window is kept in document positions and mapped through changes; it is
 // measured again, at most once an animation frame, when the page scrolls or
 // the editor changes size, and moved only once the viewport comes within half
-// a screen of its edge, so typing rarely moves it.
+// a screen of its edge, so typing rarely moves it. After every view update
+// in which blocks were drawn anew, the runs of stand-ins are laid out again,
+// before the page is painted.
 import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
-import { Plugin, PluginKey, type Selection } from "@tiptap/pm/state";
+import { Plugin, PluginKey, type EditorState, type Selection } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
-import { LIVE_BLOCK, readLayout, rememberHeight } from "./standIn";
+import { LIVE_BLOCK, layOutRuns, readLayout, rememberHeight, runsChanged, standInBox } from "./standIn";
 
 interface Span {
   from: number;
@@ -72,7 +74,8 @@ function windowState(doc: PMNode, selection: Selection, span: Span, kept: Decora
 /** Where the top-level block at `pos` is drawn, relative to the viewport. */
 function blockBox(view: EditorView, pos: number): { top: number; bottom: number } | null {
   const dom = view.nodeDOM(pos);
-  return dom instanceof HTMLElement ? dom.getBoundingClientRect() : null;
+  if (!(dom instanceof HTMLElement)) return null;
+  return standInBox(view, dom) ?? dom.getBoundingClientRect();
 }
 
 /** The first of `count` indices for which `test` holds, when it holds for all after it too (`count` if none). */
@@ -134,7 +137,7 @@ function windowKeeper(view: EditorView) {
     const current = blockWindowKey.getState(view.state);
     const { doc } = view.state;
     if (!current || doc.childCount === 0) return;
-    readLayout(view);
+    if (readLayout(view)) layOutRuns(view);
     const starts: number[] = [];
     doc.forEach((_, offset) => starts.push(offset));
     const needed = blocksInView(view, starts, KEPT_MARGIN);
@@ -160,8 +163,13 @@ function windowKeeper(view: EditorView) {
   // The editor's height changes with what is typed, pasted or drawn in full, and with its font.
   const resize = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(schedule);
   resize?.observe(view.dom);
+  layOutRuns(view);
   schedule();
   return {
+    update(_: EditorView, previous: EditorState) {
+      // Runs change only when blocks are drawn anew (or come and go), not while typing in one.
+      if (runsChanged(view) || view.state.doc.childCount !== previous.doc.childCount) layOutRuns(view);
+    },
     destroy() {
       cancelAnimationFrame(frame);
       window.removeEventListener("scroll", onScroll, { capture: true });
