@@ -6,29 +6,33 @@ import type { HostFiles } from "./hostFiles";
 
 export const MIRROR_INDEX = ".tindral-index.json";
 
-export type MirrorIndex = Record<string, string>;
+export type MirrorIndex = Readonly<Record<string, string>>;
 
 /**
  * One note's entry: its file, and the digest of the text the mirror last
  * wrote there or found there as the note's body (none in older indexes).
  */
 export interface MirrorEntry {
-  file: string;
-  digest?: string;
+  readonly file: string;
+  readonly digest?: string;
 }
 
 export type MirrorEntries = Record<string, MirrorEntry>;
 
 /** The last text read from each index file, with what it parsed to. */
-const lastRead = new Map<string, { text: string; entries: MirrorEntries }>();
+const lastRead = new Map<string, { text: string; entries: Readonly<MirrorEntries> }>();
+/** What was derived from an index read, kept while that read is the latest. */
+const namesOf = new WeakMap<Readonly<MirrorEntries>, MirrorIndex>();
+const namesLowerOf = new WeakMap<MirrorIndex, Set<string>>();
 
 /**
  * The index in `folder`: a string entry is a file name; an object entry with
  * a string `file` is a file name with an optional `digest` (the older shape
  * has the `file` alone); anything else is ignored. A missing, unreadable or
- * malformed index reads as empty.
+ * malformed index reads as empty. Every reader of one index text shares the
+ * result: it is frozen, and a caller that changes entries works on a copy.
  */
-export async function readMirrorEntries(files: HostFiles, folder: string): Promise<MirrorEntries> {
+export async function readMirrorEntries(files: HostFiles, folder: string): Promise<Readonly<MirrorEntries>> {
   const path = files.join(folder, MIRROR_INDEX);
   let text: string;
   try {
@@ -38,9 +42,11 @@ export async function readMirrorEntries(files: HostFiles, folder: string): Promi
   }
   // A sync cycle reads the index several times; unchanged text needs no new parse.
   const last = lastRead.get(path);
-  if (last?.text !== text) lastRead.set(path, { text, entries: parseMirrorIndex(text) });
-  const entries = lastRead.get(path)?.entries ?? {};
-  return Object.fromEntries(Object.entries(entries).map(([id, entry]) => [id, { ...entry }]));
+  if (last?.text === text) return last.entries;
+  const entries = Object.freeze(parseMirrorIndex(text));
+  for (const entry of Object.values(entries)) Object.freeze(entry);
+  lastRead.set(path, { text, entries });
+  return entries;
 }
 
 /** Note id → file name. */
@@ -48,8 +54,14 @@ export async function readMirrorIndex(files: HostFiles, folder: string): Promise
   return mirrorIndexNames(await readMirrorEntries(files, folder));
 }
 
-export function mirrorIndexNames(entries: MirrorEntries): MirrorIndex {
-  return Object.fromEntries(Object.entries(entries).map(([id, entry]) => [id, entry.file]));
+/** Note id → file name of the entries; the same frozen object for the same entries. */
+export function mirrorIndexNames(entries: Readonly<MirrorEntries>): MirrorIndex {
+  let names = namesOf.get(entries);
+  if (!names) {
+    names = Object.freeze(Object.fromEntries(Object.entries(entries).map(([id, entry]) => [id, entry.file])));
+    namesOf.set(entries, names);
+  }
+  return names;
 }
 
 export function parseMirrorIndex(text: string): MirrorEntries {
@@ -85,9 +97,14 @@ export async function textDigest(text: string): Promise<string> {
   return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
-/** File names the index points at, in lower case. */
-export function indexedNamesLower(index: MirrorIndex): Set<string> {
-  return new Set(Object.values(index).map((name) => name.toLowerCase()));
+/** File names the index points at, in lower case (shared for the same index: not to be changed). */
+export function indexedNamesLower(index: MirrorIndex): ReadonlySet<string> {
+  let names = namesLowerOf.get(index);
+  if (!names) {
+    names = new Set(Object.values(index).map((name) => name.toLowerCase()));
+    namesLowerOf.set(index, names);
+  }
+  return names;
 }
 
 interface LegacyHeader {

@@ -102,15 +102,16 @@ class FolderView {
 
   constructor(
     private readonly files: HostFiles,
-    readonly folder: string,
+    /** The path of a file of the folder, by name. */
+    readonly path: (name: string) => string,
     allNames: string[],
   ) {
     for (const n of allNames) if (MD_NAME.test(n) && !n.startsWith(".")) this.byLower.set(lower(n), n);
   }
 
-  static async load(files: HostFiles, folder: string): Promise<FolderView> {
+  static async load(files: HostFiles, folder: string, path: (name: string) => string): Promise<FolderView> {
     const entries = await files.readDir(folder);
-    return new FolderView(files, folder, entries.filter((e) => e.isFile).map((e) => e.name));
+    return new FolderView(files, path, entries.filter((e) => e.isFile).map((e) => e.name));
   }
 
   get names(): string[] {
@@ -144,10 +145,6 @@ class FolderView {
 
   hasLower(nameLower: string): boolean {
     return this.byLower.has(nameLower);
-  }
-
-  path(name: string): string {
-    return this.files.join(this.folder, name);
   }
 
   /** The file's text, or null when it cannot be read. */
@@ -249,10 +246,35 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     else bases.delete(path);
   }
 
-  function entryFor(view: FolderView, name: string): MirrorEntry {
+  /** The index entry of a file with its base; the previous entry itself when that says the same. */
+  function entryFor(view: FolderView, name: string, previous?: MirrorEntry): MirrorEntry {
     const digest = bases.get(view.path(name));
+    if (previous?.file === name && previous.digest === digest) return previous;
     return digest ? { file: name, digest } : { file: name };
   }
+
+  /**
+   * Whether the file still holds the body as the mirror last wrote or read
+   * it, by the time the latest folder check saw (no read, no wait); the base
+   * then is that body's digest.
+   */
+  function stillHolds(path: string, body: string): boolean {
+    const known = verified.get(path);
+    const hashed = digests.get(path);
+    if (known?.body !== body || seenMtime.get(path) !== known.mtime || hashed?.text !== body) return false;
+    bases.set(path, hashed.digest);
+    return true;
+  }
+  // File paths by folder and name: a folder check joins ten thousand of them.
+  const paths = new Map<string, Map<string, string>>();
+  function pathIn(files: HostFiles, dir: string, name: string): string {
+    let inDir = paths.get(dir);
+    if (!inDir) paths.set(dir, (inDir = new Map()));
+    let path = inDir.get(name);
+    if (path === undefined) inDir.set(name, (path = files.join(dir, name)));
+    return path;
+  }
+
   /** Forgets what this window knew of a file whose name may next belong to another note. */
   function forgetFile(path: string): void {
     verified.delete(path);
@@ -362,7 +384,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const active = notes.filter((n) => !isLocalNoteId(n.id) && !n.trashed);
     const previous = await readMirrorEntries(files, dir);
     const previousNames = mirrorIndexNames(previous);
-    const view = await FolderView.load(files, dir);
+    const view = await FolderView.load(files, dir, (name) => pathIn(files, dir, name));
     const { known, legacy, claimedLower } = await resolveFiles(view, previousNames);
 
     const managedLower = new Set([...Object.values(previousNames), ...known.values()].map(lower));
@@ -379,7 +401,8 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     );
 
     const next: MirrorEntries = {};
-    const running: MirrorEntries = { ...previous };
+    // Entries that changed since the index was read; with it, the running index.
+    const changed: MirrorEntries = {};
     let untracked = 0;
     const givenLower = new Set<string>();
 
@@ -405,41 +428,44 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       givenLower.add(lower(name));
       reservedLower.add(lower(name));
       const entry = previous[note.id];
-      if (entry?.file === name && (await holdsOutsideEdit(files, view, entry, note))) {
-        next[note.id] = entry; // another editor's save there waits for the next folder check
-        continue;
-      }
-
-      let renamed = false;
       const desired = `${stem}.md`;
-      if (lower(name) !== lower(desired) && !isTaken(lower(desired)) && !view.hasLower(lower(desired))) {
-        try {
-          await writeFile(files, view, desired, body);
-          renamed = true;
-          // An old name that stays is pruned by a later pass.
-          await removeFile(files, view, name);
-          view.removed(name);
-          reservedLower.delete(lower(name));
-          givenLower.delete(lower(name));
-          name = desired;
-          reservedLower.add(lower(name));
-          givenLower.add(lower(name));
-        } catch {
-          // keep the current name
+      const renaming = lower(name) !== lower(desired) && !isTaken(lower(desired)) && !view.hasLower(lower(desired));
+      // The usual case: the file still holds the body, and there is nothing to do.
+      if (renaming || !view.has(name) || !stillHolds(view.path(name), body)) {
+        if (entry?.file === name && (await holdsOutsideEdit(files, view, entry, note))) {
+          next[note.id] = entry; // another editor's save there waits for the next folder check
+          continue;
         }
+        let renamed = false;
+        if (renaming) {
+          try {
+            await writeFile(files, view, desired, body);
+            renamed = true;
+            // An old name that stays is pruned by a later pass.
+            await removeFile(files, view, name);
+            view.removed(name);
+            reservedLower.delete(lower(name));
+            givenLower.delete(lower(name));
+            name = desired;
+            reservedLower.add(lower(name));
+            givenLower.add(lower(name));
+          } catch {
+            // keep the current name
+          }
+        }
+        if (!renamed) await writeIfChanged(files, view, name, body);
       }
-      if (!renamed) await writeIfChanged(files, view, name, body);
 
-      next[note.id] = entryFor(view, name);
-      if (!sameEntry(running[note.id], next[note.id])) {
-        running[note.id] = next[note.id];
+      next[note.id] = entryFor(view, name, entry);
+      if (!sameEntry(changed[note.id] ?? previous[note.id], next[note.id])) {
+        changed[note.id] = next[note.id];
         untracked++;
       }
       // Keep written files tracked should the pass stop midway: the running
       // index goes to disk every few new entries (what a killed pass leaves
       // untracked holds exactly its note's body, so the next pass adopts it).
       if (untracked >= RUNNING_INDEX_EVERY) {
-        await writeMirrorIndex(files, dir, running);
+        await writeMirrorIndex(files, dir, { ...previous, ...changed });
         untracked = 0;
       }
     }
@@ -466,9 +492,10 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   async function singleNote(files: HostFiles, note: VaultNote, decidedFileText?: string): Promise<void> {
     if (isLocalNoteId(note.id)) return;
     const dir = (await folder.ensureNotesFolder()) as string;
-    const entries = await readMirrorEntries(files, dir);
-    const index = mirrorIndexNames(entries);
-    const view = await FolderView.load(files, dir);
+    const read = await readMirrorEntries(files, dir);
+    const index = mirrorIndexNames(read);
+    const entries = { ...read };
+    const view = await FolderView.load(files, dir, (name) => pathIn(files, dir, name));
     const { known, legacy, claimedLower } = await resolveFiles(view, index);
 
     if (note.trashed) {
@@ -504,7 +531,6 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     // typing does not rewrite the whole index on every save.
     if (entries[note.id]?.file !== name) {
       entries[note.id] = entryFor(view, name);
-      index[note.id] = name;
       await writeMirrorIndex(files, dir, entries);
     }
 
@@ -622,7 +648,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   async function foldFileEdit(files: HostFiles, dir: string, index: MirrorEntries, note: VaultNote): Promise<VaultNote | null> {
     const entry = index[note.id];
     if (!entry) return null;
-    const path = files.join(dir, entry.file);
+    const path = pathIn(files, dir, entry.file);
     if (isFolderCopy(note.conflictServer)) return recheckHeldFile(files, path, note, note.conflictServer);
     // A cloud copy waits for the user's decision first; the file is judged after it.
     if (note.conflictServer) return null;
@@ -632,7 +658,11 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     } catch {
       return null; // gone: the next full pass writes it again
     }
-    if (mtime !== null) seenMtime.set(path, mtime);
+    if (mtime !== null) {
+      seenMtime.set(path, mtime);
+      // The usual case: the file holds the note's text as the mirror left it.
+      if (stillHolds(path, mirrorBody(note))) return null;
+    }
     return judgeFileText(path, entry.file, note, fileBase(path, entry), mtime, () => currentText(files, path, mtime));
   }
 
@@ -756,8 +786,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     adoptFileIntoIndex: (fileName, noteId) =>
       guarded("adoptFileIntoIndex failed", async (files) => {
         const dir = (await folder.ensureNotesFolder()) as string;
-        const entries = await readMirrorEntries(files, dir);
-        entries[noteId] = { file: fileName };
+        const entries = { ...(await readMirrorEntries(files, dir)), [noteId]: { file: fileName } };
         // The file's text is the user's, not one the mirror put there.
         forgetFile(files.join(dir, fileName));
         await writeMirrorIndex(files, dir, entries);
