@@ -5,7 +5,8 @@
 // service at once as the editor's do, and two devices' requests may be in
 // flight together: the ways a write can meet another device's text it never
 // saw. Switch one off with SYNC_FUZZ_OUTBOX=0, SYNC_FUZZ_LIVE=0 or
-// SYNC_FUZZ_OVERLAP=0 to narrow a failure down.
+// SYNC_FUZZ_OVERLAP=0 to narrow a failure down; SYNC_FUZZ_TRACE_FILES=1 adds
+// every write and removal of a notes-folder file to the trace.
 
 import { afterAll, beforeAll, describe, it, vi } from "vitest";
 import { memoryStorage } from "./testing/memoryStorage";
@@ -16,6 +17,7 @@ const STEPS = Number(process.env.SYNC_FUZZ_STEPS ?? 120);
 const OUTBOX = process.env.SYNC_FUZZ_OUTBOX !== "0";
 const LIVE = process.env.SYNC_FUZZ_LIVE !== "0";
 const OVERLAP = process.env.SYNC_FUZZ_OVERLAP !== "0";
+const TRACE_FILES = process.env.SYNC_FUZZ_TRACE_FILES === "1";
 const SEEDS = process.env.SYNC_FUZZ_SEED
   ? [Number(process.env.SYNC_FUZZ_SEED)]
   : [1, 2, 3, 4, 5, 6, 7, 8];
@@ -42,6 +44,7 @@ describe("sync fuzzer, in-memory service", () => {
         devices: 2 + (seed % 2),
         livePushes: LIVE,
         crossDeviceOverlap: OVERLAP,
+        traceFiles: TRACE_FILES,
         target: {
           clock: world.clock,
           device: (name, outboxScope) => world.device(name, OUTBOX ? outboxScope : undefined),

@@ -38,6 +38,8 @@ export interface FuzzOptions {
    * still interleave with its own cycles.
    */
   crossDeviceOverlap?: boolean;
+  /** Also trace every file the devices write or remove in their notes folders. */
+  traceFiles?: boolean;
 }
 
 /** mulberry32: small, fast and good enough to pick steps. */
@@ -63,6 +65,7 @@ export async function runSyncFuzz({
   target,
   livePushes = false,
   crossDeviceOverlap = false,
+  traceFiles = false,
 }: FuzzOptions): Promise<string[]> {
   const random = seededRandom(seed);
   const pick = <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)];
@@ -77,6 +80,7 @@ export async function runSyncFuzz({
   for (let i = 0; i < count; i++) {
     devices.push(target.device(String.fromCharCode(65 + i), `fuzz-${seed}-${i}-${Date.now()}`));
   }
+  if (traceFiles) for (const d of devices) traceFileWrites(d, log);
   const scope = devices[0].scope;
   const pending = new Set<Promise<unknown>>();
   const pendingOf = new Map<SimDevice, Set<Promise<unknown>>>(devices.map((d) => [d, new Set()]));
@@ -312,14 +316,16 @@ export async function runSyncFuzz({
       const text = newText(d);
       log(`${n} editor on ${d.name} rewrites ${file} (${id}) → ${text.slice(0, 12)}`);
       await locked(async () => {
+        // What the editor replaces is what the file holds when it saves.
+        const idle = await folderIdle(d);
         let previous: string | null = null;
         try {
           previous = readFileSync(join(d.folder, file), "utf8");
-          release(previous);
         } catch {
           // the mirror moved it meanwhile
         }
-        const counts = previous !== null && (await folderIdle(d)) && (await outsideEditCounts(d, id, file, previous));
+        const counts = idle && previous !== null && (await outsideEditCounts(d, id, file, previous));
+        release(previous);
         dropOutside((o) => o.device === d && o.file === file);
         await d.writeExternally(file, text);
         if (counts && !doomed.has(id)) outside.set(text, { device: d, file, id });
@@ -448,4 +454,20 @@ export async function runSyncFuzz({
       }
     }
   }
+}
+
+/** Logs the device's writes and removals of notes-folder files as they land. */
+function traceFileWrites(d: SimDevice, log: (line: string) => void): void {
+  const { writeTextFile, remove } = d.files;
+  const inFolder = (path: string) => (path.startsWith(d.folder) ? path.slice(d.folder.length + 1) : null);
+  d.files.writeTextFile = async (path, text) => {
+    await writeTextFile(path, text);
+    const name = inFolder(path);
+    if (name && !name.startsWith(".")) log(`    (${d.name} file ${name} ← ${JSON.stringify(text.slice(0, 12))})`);
+  };
+  d.files.remove = async (path) => {
+    await remove(path);
+    const name = inFolder(path);
+    if (name) log(`    (${d.name} file ${name} removed)`);
+  };
 }
