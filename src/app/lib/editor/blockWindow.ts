@@ -113,7 +113,7 @@ function blocksInView(view: EditorView, starts: readonly number[], margin: numbe
   return { from: starts[first], to: starts[last] + doc.child(last).nodeSize };
 }
 
-/** Keeps the heights of the drawn blocks of `old` that `next` leaves out. */
+/** Keeps the room taken by the drawn blocks of `old` that `next` leaves out. */
 function rememberLeaving(view: EditorView, old: Span, next: Span): void {
   view.state.doc.nodesBetween(old.from, old.to, (block, pos) => {
     if (pos + block.nodeSize <= next.from || pos >= next.to) {
