@@ -349,6 +349,17 @@ describe("an outside edit judged against the text the mirror last wrote", () => 
       expect(text("Essay.md")).toBe(fileAfter);
     });
 
+    it("a file taken in as a note is judged against the text the note was made from", async () => {
+      put("Found.md", "found text");
+      await mirror.adoptFileIntoIndex("Found.md", "n1");
+      const made = asDirtyLocal(note("n1", "Found", "found text"), null);
+      touch("Found.md", "saved again elsewhere");
+      const [checked] = await mirror.applyFolderEditsToVault("u", [made]);
+      expect(checked).toMatchObject({ content: "found text", conflictServer: { content: "saved again elsewhere" } });
+      await mirror.mirrorVaultToFolder([made]);
+      expect(text("Found.md")).toBe("saved again elsewhere");
+    });
+
     it("a save landing before the folder check leaves the other editor's text for it", async () => {
       const n = note("n1", "Essay", "v1");
       await mirror.mirrorVaultToFolder([n]);

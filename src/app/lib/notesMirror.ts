@@ -247,8 +247,8 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   }
 
   /** The index entry of a file with its base; the previous entry itself when that says the same. */
-  function entryFor(view: FolderView, name: string, previous?: MirrorEntry): MirrorEntry {
-    const digest = bases.get(view.path(name));
+  function entryFor(name: string, path: string, previous?: MirrorEntry): MirrorEntry {
+    const digest = bases.get(path);
     if (previous?.file === name && previous.digest === digest) return previous;
     return digest ? { file: name, digest } : { file: name };
   }
@@ -456,7 +456,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
         if (!renamed) await writeIfChanged(files, view, name, body);
       }
 
-      next[note.id] = entryFor(view, name, entry);
+      next[note.id] = entryFor(name, view.path(name), entry);
       if (!sameEntry(changed[note.id] ?? previous[note.id], next[note.id])) {
         changed[note.id] = next[note.id];
         untracked++;
@@ -530,7 +530,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     // holds the new base in memory and the next full pass records it, so
     // typing does not rewrite the whole index on every save.
     if (entries[note.id]?.file !== name) {
-      entries[note.id] = entryFor(view, name);
+      entries[note.id] = entryFor(name, view.path(name));
       await writeMirrorIndex(files, dir, entries);
     }
 
@@ -786,9 +786,17 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     adoptFileIntoIndex: (fileName, noteId) =>
       guarded("adoptFileIntoIndex failed", async (files) => {
         const dir = (await folder.ensureNotesFolder()) as string;
-        const entries = { ...(await readMirrorEntries(files, dir)), [noteId]: { file: fileName } };
-        // The file's text is the user's, not one the mirror put there.
-        forgetFile(files.join(dir, fileName));
+        const path = pathIn(files, dir, fileName);
+        // The note was just made from the file's text: that text is the base
+        // another editor's later save is judged against.
+        forgetFile(path);
+        try {
+          await setBase(path, await files.readTextFile(path));
+        } catch {
+          // unreadable: judged by its times, as a file of an older index
+        }
+        const entries = { ...(await readMirrorEntries(files, dir)) };
+        entries[noteId] = entryFor(fileName, path);
         await writeMirrorIndex(files, dir, entries);
       }),
     async readMirrorIndex(dir) {
