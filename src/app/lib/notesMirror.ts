@@ -791,7 +791,11 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
         // another editor's later save is judged against.
         forgetFile(path);
         try {
-          await setBase(path, await files.readTextFile(path));
+          // Timed before the read: a save landing in between shows as a later change.
+          const { mtime } = await files.stat(path);
+          const text = await files.readTextFile(path);
+          await setBase(path, text);
+          if (mtime !== null) verified.set(path, { body: text, mtime });
         } catch {
           // unreadable: judged by its times, as a file of an older index
         }
