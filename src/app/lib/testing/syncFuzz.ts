@@ -162,12 +162,20 @@ export async function runSyncFuzz({
   const folderIdle = async (d: SimDevice) =>
     pendingOf.get(d)!.size === 0 &&
     (await Promise.race([d.mirror.whenIdle().then(() => true), new Promise<boolean>((r) => setImmediate(() => r(false)))]));
+  /** A file's text, or null when a sync still running removed it meanwhile. */
+  const textOf = (d: SimDevice, name: string) => {
+    try {
+      return readFileSync(join(d.folder, name), "utf8");
+    } catch {
+      return null;
+    }
+  };
   const folderListing = (d: SimDevice) =>
     readdirSync(d.folder)
-      .map((f) => `  ${f}: ${JSON.stringify(readFileSync(join(d.folder, f), "utf8").slice(0, 40))}`)
+      .map((f) => `  ${f}: ${JSON.stringify(textOf(d, f)?.slice(0, 40) ?? null)}`)
       .join("\n");
   const folderHolds = (d: SimDevice, text: string) =>
-    readdirSync(d.folder).some((f) => f.endsWith(".md") && readFileSync(join(d.folder, f), "utf8") === text);
+    readdirSync(d.folder).some((f) => f.endsWith(".md") && textOf(d, f) === text);
 
   async function userEdit(d: SimDevice, record: VaultNote, livePush: boolean): Promise<void> {
     const content = newText(d);
@@ -456,9 +464,19 @@ export async function runSyncFuzz({
   }
 }
 
-/** Logs the device's writes and removals of notes-folder files as they land. */
+/** Logs the device's writes and removals of notes-folder files as they land, and what its folder checks took in. */
 function traceFileWrites(d: SimDevice, log: (line: string) => void): void {
   const { writeTextFile, remove } = d.files;
+  const check = d.mirror.applyFolderEditsToVault;
+  d.mirror.applyFolderEditsToVault = async (scope, notes) => {
+    const checked = await check(scope, notes);
+    checked.forEach((note, i) => {
+      if (note === notes[i]) return;
+      const copy = note.conflictServer && note.conflictServer !== notes[i].conflictServer;
+      log(`    (${d.name} check: ${note.id} ${copy ? "copy" : "edit"} ${JSON.stringify((copy ? note.conflictServer!.content : note.content).slice(0, 12))})`);
+    });
+    return checked;
+  };
   const inFolder = (path: string) => (path.startsWith(d.folder) ? path.slice(d.folder.length + 1) : null);
   d.files.writeTextFile = async (path, text) => {
     await writeTextFile(path, text);
