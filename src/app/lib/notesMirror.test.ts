@@ -360,6 +360,17 @@ describe("an outside edit judged against the text the mirror last wrote", () => 
       expect(text("Found.md")).toBe("saved again elsewhere");
     });
 
+    it("a file taken in as a note and saved again elsewhere before the note's first push is taken in after it", async () => {
+      put("Found.md", "found text");
+      await mirror.adoptFileIntoIndex("Found.md", "n1");
+      clock.advance(1000);
+      touch("Found.md", "saved again elsewhere");
+      clock.advance(1000);
+      const pushed = note("n1", "Found", "found text"); // stamped by the service after the save
+      const [checked] = await mirror.applyFolderEditsToVault("u", [pushed]);
+      expect(checked).toMatchObject({ content: "saved again elsewhere", dirty: true });
+    });
+
     it("a save landing before the folder check leaves the other editor's text for it", async () => {
       const n = note("n1", "Essay", "v1");
       await mirror.mirrorVaultToFolder([n]);
