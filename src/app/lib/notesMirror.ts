@@ -401,8 +401,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     );
 
     const next: MirrorEntries = {};
-    // Entries that changed since the index was read; with it, the running index.
-    const changed: MirrorEntries = {};
+    const running: MirrorEntries = { ...previous };
     let untracked = 0;
     const givenLower = new Set<string>();
 
@@ -457,15 +456,15 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       }
 
       next[note.id] = entryFor(name, view.path(name), entry);
-      if (!sameEntry(changed[note.id] ?? previous[note.id], next[note.id])) {
-        changed[note.id] = next[note.id];
+      if (!sameEntry(running[note.id], next[note.id])) {
+        running[note.id] = next[note.id];
         untracked++;
       }
       // Keep written files tracked should the pass stop midway: the running
       // index goes to disk every few new entries (what a killed pass leaves
       // untracked holds exactly its note's body, so the next pass adopts it).
       if (untracked >= RUNNING_INDEX_EVERY) {
-        await writeMirrorIndex(files, dir, { ...previous, ...changed });
+        await writeMirrorIndex(files, dir, running);
         untracked = 0;
       }
     }
