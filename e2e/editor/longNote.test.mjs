@@ -46,6 +46,30 @@ const caretAndBlock = (page) =>
     return { top: document.querySelector(".tdl-caret").getBoundingClientRect().top, text: block.textContent };
   });
 
+/** Fires a copy at the editor and returns what it put on the clipboard. */
+const copySelection = (page) =>
+  page.evaluate(() => {
+    const data = new DataTransfer();
+    document.querySelector(".ProseMirror").dispatchEvent(new ClipboardEvent("copy", { clipboardData: data, bubbles: true, cancelable: true }));
+    return { text: data.getData("text/plain"), html: data.getData("text/html") };
+  });
+
+/** The index of the top-level block holding the selection head. */
+const headBlock = (page) => withEditor(page, (editor) => editor.state.doc.resolve(editor.state.selection.head).index(0));
+
+/** Whether the selection head is inside the viewport. */
+const headInView = (page) =>
+  withEditor(page, (editor) => {
+    const { top, bottom } = editor.view.coordsAtPos(editor.state.selection.head);
+    return top >= 0 && bottom <= innerHeight;
+  });
+
+/** The blocks of the note as copied text gives them, from the one starting with `start` to the end. */
+const blocksFrom = (start) => {
+  const blocks = longNote().split("\n\n").map((block) => block.replace(/^## /, ""));
+  return blocks.slice(blocks.findIndex((block) => block.startsWith(start)));
+};
+
 describe("long notes", () => {
   let harness;
   before(async () => {
@@ -110,15 +134,78 @@ describe("long notes", () => {
     const page = await harness.open({ value: longNote() });
     await page.locator(".ProseMirror p").first().click();
     await page.keyboard.press("Control+a");
-    const copied = await page.evaluate(() => {
-      const data = new DataTransfer();
-      document.querySelector(".ProseMirror").dispatchEvent(new ClipboardEvent("copy", { clipboardData: data, bubbles: true, cancelable: true }));
-      return { text: data.getData("text/plain"), html: data.getData("text/html") };
-    });
-    const blocks = longNote().split("\n\n").map((block) => block.replace(/^## /, ""));
-    assert.deepEqual(copied.text.split(/\n+/).filter(Boolean), blocks);
+    const copied = await copySelection(page);
+    assert.deepEqual(copied.text.split(/\n+/).filter(Boolean), blocksFrom("Paragraph 0 "));
     assert.equal((copied.html.match(/<h2[ >]/g) ?? []).length, PARAGRAPHS / 25);
     assert.ok(copied.html.includes(`Paragraph ${PARAGRAPHS - 2} holds`));
+    await page.close();
+  });
+
+  // Keys the browser would carry out over the drawn blocks only (a heading
+  // at the end gets an empty paragraph after it): each case
+  // starts with the caret `from` a block, presses `keys`, and then either
+  // types (the text must land `typed`) or copies (the copy must run `copied`
+  // from a block to the end of the note).
+  const caretKeys = [
+    { keys: ["Control+End"], from: "Paragraph 3 ", typed: /Heading 60\n\nX$/ },
+    { keys: ["Control+Home"], from: "Heading 60", typed: /^XParagraph 0 / },
+    { keys: ["Control+Home"], from: "Paragraph 1200 ", typed: /^XParagraph 0 / },
+    { keys: ["Shift+Control+End"], from: "Paragraph 3 ", copied: "Paragraph 3 " },
+    { keys: ["Control+End", "Shift+Control+Home"], from: "Paragraph 3 ", copied: "Paragraph 0 " },
+  ];
+  for (const { keys, from, typed, copied } of caretKeys) {
+    test(`${keys.join(", ")} from "${from.trim()}" goes over the whole note`, async () => {
+      const page = await harness.open({ value: longNote() });
+      await page.evaluate((at) => window.__harness.handle.focusAt(at), await positionIn(page, from, 0));
+      await frames(page);
+      for (const key of keys) await page.keyboard.press(key);
+      await frames(page);
+      assert.ok(await headInView(page), "the caret is scrolled into view");
+      if (typed) {
+        await page.keyboard.type("X");
+        assert.match((await lastChange(page)).trim(), typed);
+      } else {
+        const lines = (await copySelection(page)).text.split(/\n+/).filter(Boolean);
+        assert.deepEqual(lines, blocksFrom(copied));
+      }
+      await page.close();
+    });
+  }
+
+  test("holding ArrowDown moves a line at a time across the drawn stretch, and typing lands where the caret is", async () => {
+    const page = await harness.open({ value: longNote() });
+    await page.locator(".ProseMirror p").first().click();
+    let block = 0;
+    for (let press = 0; press < 120; press++) {
+      await page.keyboard.press("ArrowDown");
+      // The editor takes the moved selection in on the browser's selectionchange.
+      await frames(page, 1);
+      const next = await headBlock(page);
+      assert.ok(next === block || next === block + 1, `press ${press} moves from block ${block} to ${next}`);
+      block = next;
+    }
+    assert.ok(block > 40, `the caret went down the note: block ${block}`);
+    await page.keyboard.type("X");
+    assert.match((await lastChange(page)).split("\n\n")[block], /X/);
+    await page.close();
+  });
+
+  test("PageDown and PageUp move the caret with the page, and typing lands in view", async () => {
+    const page = await harness.open({ value: longNote() });
+    await page.locator(".ProseMirror p").first().click();
+    for (let press = 0; press < 6; press++) await page.keyboard.press("PageDown");
+    await frames(page);
+    const down = await headBlock(page);
+    assert.ok(down > 20, `six pages down: block ${down}`);
+    assert.ok(await headInView(page), "the caret is in view after PageDown");
+    await page.keyboard.press("PageUp");
+    await frames(page);
+    const up = await headBlock(page);
+    assert.ok(up < down && up > 0, `a page back up: block ${up}`);
+    assert.ok(await headInView(page), "the caret is in view after PageUp");
+    await page.keyboard.type("X");
+    assert.match((await lastChange(page)).split("\n\n")[up], /X/);
+    assert.equal(await undrawnInView(page), 0);
     await page.close();
   });
 });

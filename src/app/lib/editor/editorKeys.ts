@@ -1,7 +1,9 @@
 // Keys the editor handles itself, ahead of the default bindings: a detail
-// line in a task item, joining it back, and ⌘A inside a code block.
-import { Extension } from "@tiptap/core";
-import { TextSelection } from "@tiptap/pm/state";
+// line in a task item, joining it back, ⌘A inside a code block, and the moves
+// to the note's start and end (with Shift: selecting to there), which the
+// browser would make over the drawn blocks only (see blockWindow.ts).
+import { Extension, type Editor } from "@tiptap/core";
+import { Selection, TextSelection } from "@tiptap/pm/state";
 
 const FONT_SIZE_MIN = 16;
 const FONT_SIZE_MAX = 72;
@@ -20,12 +22,39 @@ export function fontSizeKey(event: Pick<KeyboardEvent, "key" | "metaKey" | "ctrl
   return null;
 }
 
+/** Puts the selection head at the note's start (-1) or end (1); `extend` keeps the anchor. */
+function toNoteEdge(editor: Editor, edge: -1 | 1, extend: boolean): boolean {
+  const { doc, selection, tr } = editor.state;
+  const target = edge < 0 ? Selection.atStart(doc) : Selection.atEnd(doc);
+  editor.view.dispatch(tr.setSelection(extend ? TextSelection.between(selection.$anchor, target.$head) : target).scrollIntoView());
+  return true;
+}
+
+/** ⌘↑ and ⌘↓ go to the note's start and end on a Mac; elsewhere Ctrl+↑/↓ move by paragraph and are left alone. */
+const IS_MAC = typeof navigator !== "undefined" && /Mac|iP(hone|[oa]d)/.test(navigator.platform);
+
+function noteEdgeKeys(): Record<string, (props: { editor: Editor }) => boolean> {
+  const keys: Record<string, (props: { editor: Editor }) => boolean> = {};
+  const bind = (key: string, edge: -1 | 1) => {
+    keys[`Mod-${key}`] = ({ editor }) => toNoteEdge(editor, edge, false);
+    keys[`Shift-Mod-${key}`] = ({ editor }) => toNoteEdge(editor, edge, true);
+  };
+  bind("Home", -1);
+  bind("End", 1);
+  if (IS_MAC) {
+    bind("ArrowUp", -1);
+    bind("ArrowDown", 1);
+  }
+  return keys;
+}
+
 export const EditorKeys = Extension.create({
   name: "tdlEditorKeys",
   priority: 1000,
 
   addKeyboardShortcuts() {
     return {
+      ...noteEdgeKeys(),
       "Shift-Enter": ({ editor }) => {
         const { $from, empty } = editor.state.selection;
         if (!empty || $from.parent.type.name !== "paragraph" || $from.node(-1)?.type.name !== "taskItem") return false;
