@@ -8,11 +8,15 @@
 // a screen of its edge, so typing rarely moves it. After every view update
 // in which blocks were drawn anew, the runs of stand-ins are laid out again,
 // before the page is painted.
+//
+// The browser carries out line and page moves (arrows, PageUp/PageDown) over
+// the drawn blocks only, so before it does, the window is widened at once in
+// the direction of travel whenever the move may reach past its edge.
 import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, type EditorState, type Selection } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
-import { LIVE_BLOCK, layOutRuns, readLayout, rememberHeight, runsChanged, standInBox } from "./standIn";
+import { LIVE_BLOCK, layOutRuns, readLayout, rememberHeight, roomOf, runsChanged, standInBox } from "./standIn";
 
 interface Span {
   from: number;
@@ -33,6 +37,14 @@ const DRAWN_MARGIN = 1.5;
 const KEPT_MARGIN = 0.5;
 /** A window more than this many times the size it needs is narrowed. */
 const OVERSIZE = 3;
+
+/** Keys the browser moves the caret up or down with, the way they go, and how far they may take it, in screens. */
+const TRAVEL_KEYS: Record<string, { direction: 1 | -1; reach: number }> = {
+  ArrowDown: { direction: 1, reach: 0.5 },
+  ArrowUp: { direction: -1, reach: 0.5 },
+  PageDown: { direction: 1, reach: 1.5 },
+  PageUp: { direction: -1, reach: 1.5 },
+};
 
 /** The top-level blocks holding the selection's ends, as [position, block] pairs. */
 function selectionBlocks(selection: Selection): [number, PMNode][] {
@@ -124,6 +136,48 @@ function rememberLeaving(view: EditorView, old: Span, next: Span): void {
   });
 }
 
+/**
+ * The stretch of top-level blocks from the one holding the selection head to
+ * the first lying at least `distance` px (by their reckoned room) from it in
+ * `direction`, or the document's end.
+ */
+function stretchFromHead(view: EditorView, direction: 1 | -1, distance: number): Span {
+  const { doc, selection } = view.state;
+  const $head = selection.$head;
+  let index = Math.min($head.index(0), doc.childCount - 1);
+  const headFrom = $head.posAtIndex(index, 0);
+  const headTo = headFrom + doc.child(index).nodeSize;
+  let edge = direction > 0 ? headTo : headFrom;
+  for (let travelled = 0; travelled < distance; ) {
+    index += direction;
+    if (index < 0 || index >= doc.childCount) break;
+    const block = doc.child(index);
+    edge += direction * block.nodeSize;
+    travelled += roomOf(view, block);
+  }
+  return direction > 0 ? { from: headFrom, to: edge } : { from: edge, to: headTo };
+}
+
+/**
+ * Makes sure the blocks the key of `event` may move the caret into are drawn
+ * before the browser moves it: when the move may reach past the window, the
+ * window is widened (or, when the caret is away from it, set) to reach a
+ * margin further in the direction of travel.
+ */
+function drawAheadOfKey(view: EditorView, event: KeyboardEvent): void {
+  const travel = TRAVEL_KEYS[event.key];
+  const current = blockWindowKey.getState(view.state);
+  if (!travel || !current || view.composing || view.state.doc.childCount === 0) return;
+  const screen = window.innerHeight;
+  const reached = stretchFromHead(view, travel.direction, travel.reach * screen);
+  if (reached.from >= current.from && reached.to <= current.to) return;
+  const ahead = stretchFromHead(view, travel.direction, (travel.reach + DRAWN_MARGIN) * screen);
+  const joins = ahead.from <= current.to && ahead.to >= current.from;
+  const next = joins ? { from: Math.min(ahead.from, current.from), to: Math.max(ahead.to, current.to) } : ahead;
+  rememberLeaving(view, current, next);
+  view.dispatch(view.state.tr.setMeta(blockWindowKey, next).setMeta("addToHistory", false));
+}
+
 /** Measures the viewport once an animation frame at most, and moves the window when it has to. */
 function windowKeeper(view: EditorView) {
   let frame = 0;
@@ -198,6 +252,11 @@ export const BlockWindow = Extension.create({
         },
         props: {
           decorations: (state) => blockWindowKey.getState(state)?.decorations,
+          // Never handles the key: the browser moves the caret, over blocks now drawn.
+          handleKeyDown: (view, event) => {
+            drawAheadOfKey(view, event);
+            return false;
+          },
         },
         view: windowKeeper,
       }),

@@ -100,6 +100,11 @@ function room(layout: Layout, block: PMNode): number {
   return layout.measured.get(block) ?? guessedLines(block, layout.charsPerLine) * layout.lineHeight + layout.blockGap;
 }
 
+/** The room a top-level block takes, as last measured or guessed (reads no layout). */
+export function roomOf(view: EditorView, block: PMNode): number {
+  return room(layoutOf(view), block);
+}
+
 /** Where a stand-in's block would be, relative to the viewport; null for any other element. */
 export function standInBox(view: EditorView, element: Element): { top: number; bottom: number } | null {
   const block = standInBlocks.get(element);
