@@ -172,40 +172,49 @@ describe("long notes", () => {
     });
   }
 
-  test("holding ArrowDown moves a line at a time across the drawn stretch, and typing lands where the caret is", async () => {
-    const page = await harness.open({ value: longNote() });
-    await page.locator(".ProseMirror p").first().click();
-    let block = 0;
-    for (let press = 0; press < 120; press++) {
-      await page.keyboard.press("ArrowDown");
-      // The editor takes the moved selection in on the browser's selectionchange.
-      await frames(page, 1);
-      const next = await headBlock(page);
-      assert.ok(next === block || next === block + 1, `press ${press} moves from block ${block} to ${next}`);
-      block = next;
-    }
-    assert.ok(block > 40, `the caret went down the note: block ${block}`);
-    await page.keyboard.type("X");
-    assert.match((await lastChange(page)).split("\n\n")[block], /X/);
-    await page.close();
-  });
-
-  test("PageDown and PageUp move the caret with the page, and typing lands in view", async () => {
-    const page = await harness.open({ value: longNote() });
-    await page.locator(".ProseMirror p").first().click();
-    for (let press = 0; press < 6; press++) await page.keyboard.press("PageDown");
-    await frames(page);
-    const down = await headBlock(page);
-    assert.ok(down > 20, `six pages down: block ${down}`);
-    assert.ok(await headInView(page), "the caret is in view after PageDown");
-    await page.keyboard.press("PageUp");
-    await frames(page);
-    const up = await headBlock(page);
-    assert.ok(up < down && up > 0, `a page back up: block ${up}`);
-    assert.ok(await headInView(page), "the caret is in view after PageUp");
-    await page.keyboard.type("X");
-    assert.match((await lastChange(page)).split("\n\n")[up], /X/);
-    assert.equal(await undrawnInView(page), 0);
-    await page.close();
-  });
+  // Held down, a key repeats faster than the window follows the page, so
+  // the moves must not stop at the last drawn block: each case presses `key`
+  // `times` from a block all at once. A line move must end in view, among
+  // drawn blocks, within a block of where pressing the key one at a time,
+  // with the page settling in between, takes it; a page move (about seven
+  // of these blocks) must take the caret at least `pastBlocks` blocks on.
+  const heldKeys = [
+    { key: "ArrowDown", times: 80, from: "Paragraph 0 ", lineByLine: true },
+    { key: "ArrowUp", times: 80, from: "Paragraph 1200 ", lineByLine: true },
+    { key: "PageDown", times: 6, from: "Paragraph 0 ", pastBlocks: 30 },
+    { key: "PageUp", times: 6, from: "Paragraph 1200 ", pastBlocks: 30 },
+  ];
+  for (const { key, times, from, lineByLine, pastBlocks } of heldKeys) {
+    test(`${key} held ${times} times from "${from.trim()}" keeps moving past the drawn stretch, and typing lands there`, async () => {
+      const pressFrom = async (held) => {
+        const page = await harness.open({ value: longNote() });
+        await page.evaluate((at) => window.__harness.handle.focusAt(at), await positionIn(page, from, 0));
+        await frames(page, 5);
+        if (held) await Promise.all(Array.from({ length: times }, () => page.keyboard.press(key)));
+        else
+          for (let press = 0; press < times; press++) {
+            await page.keyboard.press(key);
+            await frames(page, 1);
+          }
+        await frames(page);
+        return page;
+      };
+      const page = await pressFrom(true);
+      const block = await headBlock(page);
+      if (lineByLine) {
+        const stepped = await pressFrom(false);
+        const expected = await headBlock(stepped);
+        await stepped.close();
+        assert.ok(Math.abs(block - expected) <= 1, `held: block ${block}, one at a time: block ${expected}`);
+        assert.ok(await headInView(page), "the caret is in view");
+        assert.equal(await undrawnInView(page), 0);
+      } else {
+        const start = Number(from.split(" ")[1]);
+        assert.ok(Math.abs(block - start) >= pastBlocks, `from block ${start} to block ${block}`);
+      }
+      await page.keyboard.type("X");
+      assert.match((await lastChange(page)).split("\n\n")[block], /X/);
+      await page.close();
+    });
+  }
 });

@@ -137,17 +137,29 @@ function rememberLeaving(view: EditorView, old: Span, next: Span): void {
 }
 
 /**
- * The stretch of top-level blocks from the one holding the selection head to
- * the first lying at least `distance` px (by their reckoned room) from it in
+ * Where the caret is now. While a key repeats, the browser may have moved the
+ * selection without the editor having taken it in yet, so it is read from the
+ * page when it is in the editor.
+ */
+function caretPos(view: EditorView): number {
+  const selection = document.getSelection();
+  const node = selection?.focusNode;
+  if (!node || !view.dom.contains(node)) return view.state.selection.head;
+  return view.posAtDOM(node, selection.focusOffset);
+}
+
+/**
+ * The stretch of top-level blocks from the one holding `pos` to the first
+ * lying at least `distance` px (by their reckoned room) from it in
  * `direction`, or the document's end.
  */
-function stretchFromHead(view: EditorView, direction: 1 | -1, distance: number): Span {
-  const { doc, selection } = view.state;
-  const $head = selection.$head;
-  let index = Math.min($head.index(0), doc.childCount - 1);
-  const headFrom = $head.posAtIndex(index, 0);
-  const headTo = headFrom + doc.child(index).nodeSize;
-  let edge = direction > 0 ? headTo : headFrom;
+function stretchFrom(view: EditorView, pos: number, direction: 1 | -1, distance: number): Span {
+  const { doc } = view.state;
+  const $pos = doc.resolve(pos);
+  let index = Math.min($pos.index(0), doc.childCount - 1);
+  const blockFrom = $pos.posAtIndex(index, 0);
+  const blockTo = blockFrom + doc.child(index).nodeSize;
+  let edge = direction > 0 ? blockTo : blockFrom;
   for (let travelled = 0; travelled < distance; ) {
     index += direction;
     if (index < 0 || index >= doc.childCount) break;
@@ -155,7 +167,7 @@ function stretchFromHead(view: EditorView, direction: 1 | -1, distance: number):
     edge += direction * block.nodeSize;
     travelled += roomOf(view, block);
   }
-  return direction > 0 ? { from: headFrom, to: edge } : { from: edge, to: headTo };
+  return direction > 0 ? { from: blockFrom, to: edge } : { from: edge, to: blockTo };
 }
 
 /**
@@ -169,9 +181,10 @@ function drawAheadOfKey(view: EditorView, event: KeyboardEvent): void {
   const current = blockWindowKey.getState(view.state);
   if (!travel || !current || view.composing || view.state.doc.childCount === 0) return;
   const screen = window.innerHeight;
-  const reached = stretchFromHead(view, travel.direction, travel.reach * screen);
+  const caret = caretPos(view);
+  const reached = stretchFrom(view, caret, travel.direction, travel.reach * screen);
   if (reached.from >= current.from && reached.to <= current.to) return;
-  const ahead = stretchFromHead(view, travel.direction, (travel.reach + DRAWN_MARGIN) * screen);
+  const ahead = stretchFrom(view, caret, travel.direction, (travel.reach + DRAWN_MARGIN) * screen);
   const joins = ahead.from <= current.to && ahead.to >= current.from;
   const next = joins ? { from: Math.min(ahead.from, current.from), to: Math.max(ahead.to, current.to) } : ahead;
   rememberLeaving(view, current, next);
