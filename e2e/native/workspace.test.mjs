@@ -185,6 +185,39 @@ describe('the workspace in the application', () => {
     }
   });
 
+  test('a long note draws only what is near the view, and its far end can be reached and typed at', async () => {
+    const path = join(home, 'Long walk.md');
+    const paragraphs = Array.from({ length: 1200 }, (_, i) => `Paragraph ${i} of a long walk, with a sentence or two of ordinary words.`);
+    await writeFile(path, paragraphs.join('\n\n'));
+    const opened = await runApp(app.env, [path]);
+    assert.equal(opened.code, 0, opened.stderr);
+    await waitFor(async () => (await editorText(app))?.includes('Paragraph 0 of a long walk'), {
+      timeout: 20000,
+      what: 'the long note in the editor',
+    });
+    const drawing = () =>
+      app.execute(`const blocks = [...document.querySelector('.ProseMirror').children];
+        const inView = blocks.filter((b) => { const r = b.getBoundingClientRect(); return r.bottom > 0 && r.top < innerHeight; });
+        return { standIns: blocks.filter((b) => b.classList.contains('tdl-stand-in')).length,
+                 undrawnInView: inView.filter((b) => b.classList.contains('tdl-stand-in')).length,
+                 inView: inView.map((b) => b.textContent) };`);
+    const atStart = await drawing();
+    assert.ok(atStart.standIns > 1000, `far blocks stand in (${atStart.standIns})`);
+    assert.equal(atStart.undrawnInView, 0);
+
+    const [CONTROL, END] = ['\uE009', '\uE010'];
+    await app.typeInto('.ProseMirror', `${CONTROL}${END}${CONTROL}`);
+    await app.typeInto('.ProseMirror', ' The end.');
+    await waitFor(async () => (await editorText(app))?.includes('Paragraph 1199 of a long walk, with a sentence or two of ordinary words. The end.'), {
+      what: 'the text typed at the far end',
+    });
+    await waitFor(async () => {
+      const atEnd = await drawing();
+      return atEnd.undrawnInView === 0 && atEnd.inView.some((t) => t.startsWith('Paragraph 1199'));
+    }, { what: 'the far end drawn in view' });
+    await backToList(app);
+  });
+
   test('Edit › Copy then Edit › Paste puts the copied text into the editor', async () => {
     assert.ok(await clickButton(app, 'New note'));
     await waitFor(() => app.execute(`return !!document.querySelector('.ProseMirror');`), {

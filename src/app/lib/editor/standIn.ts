@@ -10,7 +10,7 @@ import type { Node as NodeExtension, NodeViewRenderer, NodeViewRendererProps } f
 import { DOMSerializer, type Node as PMNode } from "@tiptap/pm/model";
 import type { Decoration, EditorView, NodeView } from "@tiptap/pm/view";
 
-/** The spec of the node decoration that asks for a block to be drawn in full. */
+/** What the node decoration that asks for a block to be drawn in full carries. */
 export const LIVE_BLOCK = { tdlLiveBlock: true } as const;
 
 const STAND_IN_CLASS = "tdl-stand-in";
