@@ -63,9 +63,8 @@ describe("a conflict with a second device", () => {
     await card.waitFor({ timeout: 1 });
   }
 
-  // The laptop writes `title` with `local`; the phone changes it to `cloud`; the laptop's open
-  // note then shows the conflict card.
-  async function makeConflict(title, local, cloud) {
+  /** The laptop writes a new note, which the phone then lists with `seen` in it. */
+  async function laptopWritesNote(text, seen) {
     await mine.getByRole("button", { name: "New note" }).click();
     await mine.locator(".ProseMirror").waitFor();
     if (!editorIntroSeen.has(mine)) {
@@ -73,9 +72,15 @@ describe("a conflict with a second device", () => {
       editorIntroSeen.add(mine);
     }
     await mine.locator(".ProseMirror").click();
-    await mine.keyboard.type(`${title}\nFirst draft`);
+    await mine.keyboard.type(text);
     await backToList(mine);
-    await phoneSees("first draft");
+    await phoneSees(seen);
+  }
+
+  // The laptop writes `title` with `local`; the phone changes it to `cloud`; the laptop's open
+  // note then shows the conflict card.
+  async function makeConflict(title, local, cloud) {
+    await laptopWritesNote(`${title}\nFirst draft`, "first draft");
 
     await openCard(mine, title);
     await mine.context().setOffline(true);
@@ -91,6 +96,22 @@ describe("a conflict with a second device", () => {
     await mine.getByText(CARD).waitFor({ timeout: 20000 });
     assert.match(await mine.getByRole("alert").filter({ hasText: CARD }).innerText(), new RegExp(cloud));
   }
+
+  /** The text the laptop's vault holds for the note whose text holds `part`. */
+  const laptopVaultText = (part) =>
+    mine.evaluate(
+      (part) =>
+        new Promise((resolve, reject) => {
+          const open = indexedDB.open("tindral-notes-vault", 1);
+          open.onerror = () => reject(open.error);
+          open.onsuccess = () => {
+            const all = open.result.transaction("notes").objectStore("notes").getAll();
+            all.onsuccess = () => resolve(all.result.find((n) => n.content.includes(part))?.content ?? null);
+            all.onerror = () => reject(all.error);
+          };
+        }),
+      part,
+    );
 
   test("Keep mine sends the laptop's text over the cloud copy", async () => {
     await makeConflict("Harbour log", " laptop tide", " phone tide");
@@ -133,5 +154,36 @@ describe("a conflict with a second device", () => {
     await theirs.locator("[data-note-card]", { hasText: "laptop beam" }).waitFor();
     await theirs.locator("[data-note-card]", { hasText: "(conflict" }).waitFor();
     assert.equal(await theirs.locator("[data-note-card]").count(), before + 1);
+  });
+
+  test("typing into a note left open while the phone changed it shows the card, and the phone's text stays", async () => {
+    await laptopWritesNote("Tide chart\nLow water at six", "low water at six");
+
+    await openCard(mine, "Tide chart");
+    await openCard(theirs, "Tide chart");
+    await appendToBody(theirs, " phone correction");
+    await theirs.waitForTimeout(1000);
+    await backToList(theirs);
+
+    // The laptop's next sync takes the phone's text into its vault while the note stays open.
+    await mine.evaluate(() => window.dispatchEvent(new Event("force-sync")));
+    const deadline = Date.now() + 20000;
+    while (!(await laptopVaultText("Low water at six"))?.includes("phone correction")) {
+      assert.ok(Date.now() < deadline, "the laptop pulled the phone's text");
+      await mine.waitForTimeout(250);
+    }
+    assert.doesNotMatch(await mine.locator(".ProseMirror").innerText(), /phone correction/);
+
+    await appendToBody(mine, " laptop remark");
+    await mine.getByText(CARD).waitFor({ timeout: 20000 });
+    assert.match(await mine.getByRole("alert").filter({ hasText: CARD }).innerText(), /phone correction/);
+    await phoneSees("phone correction");
+    assert.equal(await theirs.locator("[data-note-card]", { hasText: "laptop remark" }).count(), 0);
+
+    await mine.getByRole("button", { name: "Keep both" }).click();
+    await mine.getByText("Kept both — cloud version saved as a new note").waitFor();
+    await mine.waitForFunction(() => document.querySelectorAll(".tdl-workspace-editor").length === 1);
+    await backToList(mine);
+    await phoneSees("laptop remark");
   });
 });

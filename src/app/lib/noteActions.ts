@@ -162,17 +162,29 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
   async function foldAnswer(scope: string | null, sent: Pick<Note, "title" | "content" | "category">, row: ApiNote) {
     if (!scope) return;
     const stored = await engine.storeWriteAnswer(scope, sent, row);
-    const conflict = stored ? vaultToUiNote(stored).conflictServer : null;
-    const shown = conflict && store.getState().notes.find((n) => n.id === stored?.id);
+    if (stored) showConflict(stored);
+  }
+
+  function saveToVault(
+    scope: string | null,
+    note: StoreNote,
+    trashed: boolean,
+    updatedAt?: string,
+    editedFrom?: string,
+  ): Promise<VaultNote> | null {
+    if (!scope || isLocalNoteId(note.id)) return null;
+    return engine.vaultSaveEdit(scope, { ...note, trashed, updatedAt: updatedAt ?? (note.updatedAt || now()), editedFrom });
+  }
+
+  /** Shows a conflict copy the vault attached to a note on screen that has none yet. */
+  function showConflict(record: VaultNote): void {
+    const conflict = vaultToUiNote(record).conflictServer;
+    const shown = conflict && store.getState().notes.find((n) => n.id === record.id);
     if (shown && !shown.conflictServer) store.getState().updateNote({ ...shown, conflictServer: conflict });
   }
 
-  function saveToVault(scope: string | null, note: StoreNote, trashed: boolean, updatedAt?: string): Promise<VaultNote> | null {
-    if (!scope || isLocalNoteId(note.id)) return null;
-    return engine.vaultSaveEdit(scope, { ...note, trashed, updatedAt: updatedAt ?? (note.updatedAt || now()) });
-  }
-
-  async function handleSave(updated: StoreNote): Promise<void> {
+  /** `editedFrom`: the text the editor's edit was typed over, when it says. */
+  async function handleSave({ editedFrom, ...updated }: StoreNote & { editedFrom?: string }): Promise<void> {
     const inputs = getInputs();
     if (inputs.fromTrash) return;
     const { api, vaultUserId: scope } = inputs;
@@ -188,7 +200,7 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
       inputs.navigate(`/note/${noteSlug(updated)}`, { replace: true });
     }
 
-    const saved = saveToVault(scope, updated, false);
+    const saved = saveToVault(scope, updated, false, undefined, editedFrom);
 
     const sent = { title: updated.title, content: updated.content, category: updated.category };
     if (unpersisted.has(updated.id)) {
@@ -217,7 +229,7 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
         const record = scope ? await vault.get(scope, updated.id) : null;
         // While the cloud copy waits for the user's decision, a live push would
         // overwrite it on the server and end the conflict without one.
-        if (record?.conflictServer) return;
+        if (record?.conflictServer) return showConflict(record);
         // Based on the version the vault agrees with, so the service refuses
         // it when another device's text arrived meanwhile.
         const row = await api.update(updated.id, record ? { ...sent, baseUpdatedAt: record.baseUpdatedAt } : sent);

@@ -50,6 +50,25 @@ describe("record transforms", () => {
     expect(asDirtyLocal(edit)).toMatchObject({ baseUpdatedAt: null, conflictServer: null, dirty: true });
   });
 
+  // An editor says which text it typed over. A clean record holding another
+  // service text came in under the open editor: that text was never seen, so
+  // it becomes the conflict copy instead of being written over.
+  it.each([
+    { case: "service text pulled under the editor", previous: { dirty: false, content: "pulled" }, editedFrom: "opened", copy: true },
+    { case: "edit made on the vault's text", previous: { dirty: false, content: "opened" }, editedFrom: "opened", copy: false },
+    { case: "no word from the editor", previous: { dirty: false, content: "pulled" }, editedFrom: undefined, copy: false },
+    { case: "vault text is this device's unsent edit", previous: { dirty: true, content: "pulled" }, editedFrom: "opened", copy: false },
+    { case: "never pushed", previous: { dirty: false, content: "pulled", baseUpdatedAt: null }, editedFrom: "opened", copy: false },
+    { case: "edit already equals the vault's text", previous: { dirty: false, content: "mine" }, editedFrom: "opened", copy: false },
+  ])("an edit over unseen text: $case", ({ previous, editedFrom, copy }) => {
+    const before = record({ updatedAt: T2, baseUpdatedAt: T2, ...previous });
+    const { trashed: _omitted, ...edit } = apiNote({ content: "mine", updatedAt: T3 });
+    const next = asDirtyLocal({ ...edit, editedFrom }, before);
+    expect(next).toMatchObject({ content: "mine", dirty: true, baseUpdatedAt: before.baseUpdatedAt });
+    expect(next).not.toHaveProperty("editedFrom");
+    expect(next.conflictServer).toEqual(copy ? expect.objectContaining({ content: previous.content, updatedAt: T2 }) : null);
+  });
+
   it("a synced record is clean at its own stamp", () => {
     expect(asSynced(apiNote({ updatedAt: T2, trashed: true }))).toMatchObject({
       baseUpdatedAt: T2,

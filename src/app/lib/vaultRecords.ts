@@ -14,8 +14,13 @@ export interface VaultNote extends Omit<ApiNote, "conflictServer"> {
   conflictServer: ApiNote | null;
 }
 
-/** A note with `trashed` optional, as editors and imports hand it over. */
-export type NoteInput = Note & { trashed?: boolean };
+/**
+ * A note with `trashed` optional, as editors and imports hand it over. An
+ * editor also says which text its edit was made on (`editedFrom`), so an edit
+ * typed over an older text than the vault now holds is not taken for a
+ * change of the newer one.
+ */
+export type NoteInput = Note & { trashed?: boolean; editedFrom?: string };
 
 /** The fields a push sent. */
 export interface PushedFields {
@@ -24,13 +29,27 @@ export interface PushedFields {
   category: string;
 }
 
-/** A local edit: dirty, carrying the previous record's base and conflict copy. */
+/**
+ * A local edit: dirty, carrying the previous record's base and conflict copy.
+ * When the previous record is the service's text and the edit was made on
+ * another text (a pull landed under an open editor), that service text was
+ * never seen by the writer: it becomes the conflict copy, as if the pull had
+ * met the edit, instead of being written over.
+ */
 export function asDirtyLocal(note: NoteInput, previous?: VaultNote | null): VaultNote {
+  const { editedFrom, ...edit } = note;
+  const unseen =
+    previous &&
+    editedFrom !== undefined &&
+    !previous.dirty &&
+    previous.baseUpdatedAt !== null &&
+    previous.content !== editedFrom &&
+    previous.content !== edit.content;
   return {
-    ...note,
-    trashed: note.trashed ?? false,
+    ...edit,
+    trashed: edit.trashed ?? false,
     baseUpdatedAt: previous?.baseUpdatedAt ?? null,
-    conflictServer: previous?.conflictServer ?? null,
+    conflictServer: previous?.conflictServer ?? (unseen ? vaultToApiNote(previous) : null),
     dirty: true,
   };
 }

@@ -69,3 +69,21 @@ it("a forced commit saves at once and a replaced snapshot is not saved back", ()
   vi.advanceTimersByTime(1000);
   expect(onSave).toHaveBeenCalledOnce();
 });
+
+it("each save names the text it was typed over: the opened text, then the last save, then a text taken from outside", () => {
+  const onSave = vi.fn();
+  const root = mount(onSave);
+  act(() => handle.edit({ content: "one" }));
+  act(() => handle.commit());
+  act(() => handle.edit({ content: "one two" }));
+  act(() => handle.commit());
+  act(() => handle.replace({ title: "Cloud", content: "theirs", thumbnailUrl: null }));
+  act(() => handle.edit({ content: "theirs and mine" }));
+  act(() => handle.commit());
+  expect(onSave.mock.calls.map(([saved]) => [saved.editedFrom, saved.content])).toEqual([
+    ["", "one"],
+    ["one", "one two"],
+    ["theirs", "theirs and mine"],
+  ]);
+  act(() => root.unmount());
+});

@@ -14,8 +14,10 @@ export interface Snapshot {
   thumbnailUrl: string | null;
 }
 
-export function useAutosave<N extends Note>(note: N, onSave: (note: N) => void) {
+export function useAutosave<N extends Note>(note: N, onSave: (note: N & { editedFrom: string }) => void) {
   const snapshot = useRef<Snapshot>({ title: note.title, content: note.content, thumbnailUrl: note.thumbnailUrl ?? null });
+  // The text the pending edit was typed over: what the page opened with, last saved or took from outside.
+  const editedFrom = useRef(note.content);
   const dirty = useRef(false);
   const lastEdit = useRef(0);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -35,7 +37,9 @@ export function useAutosave<N extends Note>(note: N, onSave: (note: N) => void) 
       content: snap.content,
       thumbnailUrl: snap.thumbnailUrl,
       updatedAt: isoNow(),
+      editedFrom: editedFrom.current,
     });
+    editedFrom.current = snap.content;
   }, []);
 
   const edit = useCallback(
@@ -54,6 +58,7 @@ export function useAutosave<N extends Note>(note: N, onSave: (note: N) => void) 
     if (timer.current) clearTimeout(timer.current);
     timer.current = null;
     snapshot.current = next;
+    editedFrom.current = next.content;
     dirty.current = false;
   }, []);
 
