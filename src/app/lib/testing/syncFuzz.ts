@@ -189,6 +189,7 @@ export async function runSyncFuzz({
         title,
         content,
         updatedAt: isoNow(target.clock.now()),
+        editedFrom: shown.content,
       });
       release(shown.content);
       keep(content, record.id);
