@@ -182,7 +182,11 @@ describe("a conflict with a second device", () => {
 
     await mine.getByRole("button", { name: "Keep both" }).click();
     await mine.getByText("Kept both — cloud version saved as a new note").waitFor();
-    await mine.waitForFunction(() => document.querySelectorAll(".tdl-workspace-editor").length === 1);
+    // The cloud text opens as the new note once the laptop's note has left.
+    await mine.waitForFunction(() => {
+      const editors = document.querySelectorAll(".tdl-workspace-editor");
+      return editors.length === 1 && !editors[0].inert && /phone correction/.test(editors[0].innerText) && !/laptop remark/.test(editors[0].innerText);
+    });
     await backToList(mine);
     await phoneSees("laptop remark");
   });
