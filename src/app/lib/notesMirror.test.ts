@@ -388,11 +388,59 @@ describe("an outside edit judged against the text the mirror last wrote", () => 
     const copy = checked.conflictServer as FolderConflictCopy;
     touch("Essay.md", "outside, again");
     expect(await mirror.readFolderCopy("n1", copy)).toMatchObject({ content: "outside, again", fromFile: "Essay.md" });
-    // Binned, the note gave up its file, and the name went to another note.
+    // Binned, the note gave up its file (which keeps the other editor's
+    // text), and a new note of the same title has a file of its own.
     await mirror.mirrorNoteToFolder({ ...checked, trashed: true, conflictServer: null });
     await mirror.mirrorNoteToFolder(note("n2", "Essay", "another note"));
-    expect(index()).toEqual({ n2: "Essay.md" });
+    expect(index()).toEqual({ n2: "Essay 2.md" });
     expect(await mirror.readFolderCopy("n1", copy)).toBe(copy);
+  });
+
+  it("a binned note's file goes when the note took in what another editor saved there", async () => {
+    const n = note("n1", "Essay", "v1");
+    await mirror.mirrorVaultToFolder([n]);
+    clock.advance(60_000);
+    touch("Essay.md", "saved in another editor");
+    const [taken] = await mirror.applyFolderEditsToVault("u", [n]);
+    expect(taken.content).toBe("saved in another editor");
+    await mirror.mirrorNoteToFolder({ ...taken, trashed: true });
+    expect(names()).toEqual([]);
+  });
+
+  it("a note's file holding another editor's save after the last check is not renamed away", async () => {
+    const first = note("n1", "Essay", "first");
+    const second = note("n2", "Essay", "second");
+    await mirror.mirrorVaultToFolder([first, second]);
+    clock.advance(60_000);
+    await mirror.applyFolderEditsToVault("u", [first, second]);
+    // The first note is binned: its name is free, and the second would move to it.
+    await mirror.mirrorNoteToFolder({ ...first, trashed: true });
+    touch("Essay 2.md", "saved in another editor"); // after the check, before the pass
+    await mirror.mirrorVaultToFolder([{ ...first, trashed: true }, second]);
+    expect(text("Essay 2.md")).toBe("saved in another editor");
+    const [, checked] = await mirror.applyFolderEditsToVault("u", [{ ...first, trashed: true }, second]);
+    expect(checked).toMatchObject({ content: "saved in another editor", dirty: true });
+  });
+
+  it.each([
+    ["saved at once", (n: VaultNote) => mirror.mirrorNoteToFolder({ ...n, trashed: true })],
+    ["by a full pass", (n: VaultNote) => mirror.mirrorVaultToFolder([{ ...n, trashed: true }])],
+    ["deleted for ever", () => mirror.mirrorVaultToFolder([])],
+  ])("a binned note's file goes unless another editor saved there since (%s)", async (_how, bin) => {
+    const kept = note("n1", "Essay", "v1");
+    const plain = note("n2", "Plan", "p1");
+    await mirror.mirrorVaultToFolder([kept, plain]);
+    clock.advance(60_000);
+    touch("Essay.md", "saved in another editor");
+    await bin(kept);
+    await bin(plain);
+    expect(names()).toEqual(["Essay.md"]);
+    expect(text("Essay.md")).toBe("saved in another editor");
+    expect(index()).toEqual({});
+    // The file is the user's own now: later passes leave it alone.
+    await mirror.mirrorVaultToFolder([note("n3", "Essay", "a new note")]);
+    expect(names()).toEqual(["Essay 2.md", "Essay.md"]);
+    expect(text("Essay.md")).toBe("saved in another editor");
   });
 
   it("the file held for a decision keeps its name while missing: a pass gives it to no other note", async () => {

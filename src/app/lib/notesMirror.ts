@@ -331,6 +331,37 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     view.removed(name);
   }
 
+  /**
+   * Removes the file of a note that left the folder (binned, deleted), unless
+   * another editor saved there since the mirror last wrote it: that save is
+   * nobody's note any more but stays in the folder as the user's own file.
+   * `body`: the note's last text, when known (a file edit the vault took in).
+   */
+  async function removeNoteFile(
+    files: HostFiles,
+    view: FolderView,
+    name: string,
+    entry: MirrorEntry | undefined,
+    body?: string,
+  ): Promise<void> {
+    if (await holdsOtherSave(view, name, entry, body)) forgetFile(view.path(name));
+    else await removeFile(files, view, name);
+  }
+
+  /**
+   * Whether the file holds a text other than the one the mirror last put
+   * there, read now whatever the last folder check saw: asked before the
+   * file goes. Without a base (an older index) nothing can tell.
+   */
+  async function holdsOtherSave(view: FolderView, name: string, entry: MirrorEntry | undefined, body?: string): Promise<boolean> {
+    if (entry?.file !== name) return false;
+    const path = view.path(name);
+    const base = fileBase(path, entry);
+    if (base === undefined) return false;
+    const text = await view.text(name);
+    return text !== null && text !== body && (await digestOf(path, text)) !== base;
+  }
+
   /** Writes the body unless the file already holds exactly these bytes. */
   async function writeIfChanged(files: HostFiles, view: FolderView, name: string, body: string): Promise<boolean> {
     const path = view.path(name);
@@ -431,8 +462,12 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       const renaming = lower(name) !== lower(desired) && !isTaken(lower(desired)) && !view.hasLower(lower(desired));
       // The usual case: the file still holds the body, and there is nothing to do.
       if (renaming || !view.has(name) || !stillHolds(view.path(name), body)) {
-        if (entry?.file === name && (await holdsOutsideEdit(files, view, entry, note))) {
-          next[note.id] = entry; // another editor's save there waits for the next folder check
+        // Another editor's save there waits for the next folder check; a
+        // rename would remove the file, so its text is read whatever the
+        // last check saw.
+        const held = renaming ? await holdsOtherSave(view, name, entry, body) : false;
+        if (held || (entry?.file === name && (await holdsOutsideEdit(files, view, entry, note)))) {
+          next[note.id] = entry;
           continue;
         }
         let renamed = false;
@@ -472,6 +507,10 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const keptNames = Object.values(mirrorIndexNames(next));
     const keptLower = new Set(keptNames.map(lower));
     const keptByStem = new Map(keptNames.map((n) => [lower(stemOf(n)), n]));
+    const byId = new Map(notes.map((n) => [n.id, n]));
+    const leftEntries = new Map(
+      Object.entries(previous).filter(([id]) => !(id in next)).map(([id, entry]) => [lower(entry.file), { id, entry }]),
+    );
     for (const name of view.names) {
       const nameLower = lower(name);
       if (keptLower.has(nameLower)) continue;
@@ -482,7 +521,10 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
         managed = await isAppLeftover(view, name, await view.text(keptName));
       }
       if (!managed) continue;
-      await removeFile(files, view, name); // one that stays goes at the next pass
+      const left = leftEntries.get(nameLower);
+      const leftNote = left && byId.get(left.id);
+      // one that stays goes at the next pass
+      await removeNoteFile(files, view, name, left?.entry, leftNote ? mirrorBody(leftNote) : undefined);
     }
 
     if (!sameIndex(previous, next)) await writeMirrorIndex(files, dir, next);
@@ -499,7 +541,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
 
     if (note.trashed) {
       const doomed = new Set([known.get(note.id), ...(legacy.get(note.id) ?? [])].filter(Boolean) as string[]);
-      for (const name of doomed) await removeFile(files, view, name);
+      for (const name of doomed) await removeNoteFile(files, view, name, read[note.id], mirrorBody(note));
       if (note.id in entries) {
         delete entries[note.id];
         await writeMirrorIndex(files, dir, entries);

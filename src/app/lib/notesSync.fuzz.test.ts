@@ -6,7 +6,8 @@
 // flight together: the ways a write can meet another device's text it never
 // saw. Switch one off with SYNC_FUZZ_OUTBOX=0, SYNC_FUZZ_LIVE=0 or
 // SYNC_FUZZ_OVERLAP=0 to narrow a failure down; SYNC_FUZZ_TRACE_FILES=1 adds
-// every write and removal of a notes-folder file to the trace.
+// every write and removal of a notes-folder file to the trace, and
+// SYNC_FUZZ_TRACE_VAULT=1 every vault write of the notes a failure names.
 
 import { afterAll, beforeAll, describe, it, vi } from "vitest";
 import { memoryStorage } from "./testing/memoryStorage";
@@ -18,6 +19,7 @@ const OUTBOX = process.env.SYNC_FUZZ_OUTBOX !== "0";
 const LIVE = process.env.SYNC_FUZZ_LIVE !== "0";
 const OVERLAP = process.env.SYNC_FUZZ_OVERLAP !== "0";
 const TRACE_FILES = process.env.SYNC_FUZZ_TRACE_FILES === "1";
+const TRACE_VAULT = process.env.SYNC_FUZZ_TRACE_VAULT === "1";
 const SEEDS = process.env.SYNC_FUZZ_SEED
   ? [Number(process.env.SYNC_FUZZ_SEED)]
   : [1, 2, 3, 4, 5, 6, 7, 8];
@@ -45,6 +47,7 @@ describe("sync fuzzer, in-memory service", () => {
         livePushes: LIVE,
         crossDeviceOverlap: OVERLAP,
         traceFiles: TRACE_FILES,
+        traceVault: TRACE_VAULT,
         target: {
           clock: world.clock,
           device: (name, outboxScope) => world.device(name, OUTBOX ? outboxScope : undefined),

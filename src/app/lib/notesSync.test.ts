@@ -78,6 +78,17 @@ describe("mergePull", () => {
       cloud: [row("a", { content: "older", updatedAt: T1 })],
       expect: { id: "a", dirty: true, content: "typing", baseUpdatedAt: T2, conflict: false },
     },
+    {
+      case: "dirty, typed over an older text than the base's: the base's text stays the conflict copy",
+      local: [
+        asDirtyLocal(
+          { ...row("a", { content: "typed on the old text" }), editedFrom: "old text" },
+          asSynced(row("a", { content: "pulled", updatedAt: T1 })),
+        ),
+      ],
+      cloud: [row("a", { content: "pulled", updatedAt: T1 })],
+      expect: { id: "a", dirty: true, content: "typed on the old text", baseUpdatedAt: T1, conflict: true },
+    },
   ])("$case", (c) => {
     const merged = mergePull(c.local, c.cloud, own(c.own ?? {}));
     const got = merged.find((r) => r.id === c.expect.id)!;

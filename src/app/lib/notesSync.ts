@@ -106,6 +106,9 @@ function mergeRow(mine: VaultNote, row: ApiNote, isOwn: OwnStampTest): VaultNote
   const serverMoved =
     !!mine.baseUpdatedAt && row.updatedAt !== mine.baseUpdatedAt && !ownEcho && !contentEqual(mine, row);
   if (serverMoved) return { ...mine, conflictServer: row };
+  // The server still holds the base: a copy attached to the record is the
+  // base's own text, which an edit made on another text replaced unseen.
+  if (!ownEcho && row.updatedAt === mine.baseUpdatedAt && mine.conflictServer) return mine;
   const moveBase = ownEcho && (!mine.baseUpdatedAt || row.updatedAt > mine.baseUpdatedAt);
   return { ...mine, conflictServer: null, baseUpdatedAt: moveBase ? row.updatedAt : mine.baseUpdatedAt };
 }

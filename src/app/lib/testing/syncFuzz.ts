@@ -40,6 +40,8 @@ export interface FuzzOptions {
   crossDeviceOverlap?: boolean;
   /** Also trace every file the devices write or remove in their notes folders. */
   traceFiles?: boolean;
+  /** Keep every vault write with its caller, shown for a note a failure names. */
+  traceVault?: boolean;
 }
 
 /** mulberry32: small, fast and good enough to pick steps. */
@@ -66,6 +68,7 @@ export async function runSyncFuzz({
   livePushes = false,
   crossDeviceOverlap = false,
   traceFiles = false,
+  traceVault = false,
 }: FuzzOptions): Promise<string[]> {
   const random = seededRandom(seed);
   const pick = <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)];
@@ -81,6 +84,8 @@ export async function runSyncFuzz({
     devices.push(target.device(String.fromCharCode(65 + i), `fuzz-${seed}-${i}-${Date.now()}`));
   }
   if (traceFiles) for (const d of devices) traceFileWrites(d, log);
+  const vaultWrites = new Map<string, string[]>();
+  if (traceVault) for (const d of devices) traceVaultWrites(d, (id, line) => vaultWrites.set(id, [...(vaultWrites.get(id) ?? []), `after line ${trace.length - 1}: ${line}`]));
   const scope = devices[0].scope;
   const pending = new Set<Promise<unknown>>();
   const pendingOf = new Map<SimDevice, Set<Promise<unknown>>>(devices.map((d) => [d, new Set()]));
@@ -239,6 +244,7 @@ export async function runSyncFuzz({
     for (const d of devices) lines.push(`  ${d.name}: ${short(await d.vault.get(scope, id))}`);
     lines.push(`  service: ${short((await target.serverRows()).find((r) => r.id === id) as Partial<VaultNote> | undefined)}`);
     for (const line of target.history?.(id) ?? []) lines.push(`    ${line}`);
+    for (const line of vaultWrites.get(id) ?? []) lines.push(`    ${line}`);
     return lines.join("\n");
   }
 
@@ -282,8 +288,6 @@ export async function runSyncFuzz({
       await locked(async () => {
         const shown = (await d.vault.get(scope, record.id)) ?? record;
         await d.engine.vaultSaveEdit(scope, { ...vaultToApiNote(shown), trashed: true, updatedAt: isoNow(target.clock.now()) });
-        // Binning the note takes its file along, with whatever another editor saved there.
-        dropOutside((o) => o.id === record.id);
       });
       later(`${d.name} trash`, d.client.update(record.id, { trashed: true }), d);
     } else if (roll < 43) {
@@ -304,7 +308,6 @@ export async function runSyncFuzz({
       await locked(async () => {
         doomed.add(record.id);
         for (const [text, id] of [...live]) if (id === record.id) live.delete(text);
-        dropOutside((o) => o.id === record.id);
         await d.vault.delete(scope, record.id);
       });
       void d.mirror.mirrorNoteToFolder({ ...record, trashed: true });
@@ -382,8 +385,6 @@ export async function runSyncFuzz({
       if (!shown.conflictServer) return;
       if (choice === "mine") release(shown.conflictServer.content);
       if (choice === "theirs") release(shown.content);
-      // Taking a cloud copy that is in the trash bins the note, file and all.
-      if (result?.primary.trashed) dropOutside((o) => o.id === record.id);
       if (result?.extra) keep(result.extra.content, result.extra.id);
     });
   }
@@ -433,7 +434,7 @@ export async function runSyncFuzz({
       // "Keep both" on two devices for one conflict makes two cloud copies by the users' own choice.
       if (r.trashed || !r.content || r.title.includes(" (conflict ")) continue;
       const twin = seenContent.get(r.content);
-      if (twin) fail(`duplicate notes ${twin} and ${r.id} hold ${JSON.stringify(r.content)}`);
+      if (twin) fail(`duplicate notes ${twin} and ${r.id} hold ${JSON.stringify(r.content)}\n${await describe(twin)}\n${await describe(r.id)}`);
       seenContent.set(r.content, r.id);
     }
     for (const d of devices) {
@@ -466,6 +467,24 @@ export async function runSyncFuzz({
 }
 
 /** Logs the device's writes and removals of notes-folder files as they land, and what its folder checks took in. */
+/** Every record a device's vault is given, by note, with the code that gave it. */
+function traceVaultWrites(d: SimDevice, note: (id: string, line: string) => void): void {
+  const { put, putMany } = d.vault;
+  const record = (r: VaultNote) => {
+    const callers = (new Error().stack ?? "").split("\n").slice(3, 6).map((l) => l.trim().replace(/^at /, "").replace(/\(.*\/src\//, "("));
+    const copy = r.conflictServer ? ` copy ${JSON.stringify(r.conflictServer.content.slice(0, 12))}` : "";
+    note(r.id, `${d.name} vault ← ${JSON.stringify(r.content.slice(0, 12))} base ${r.baseUpdatedAt} ${r.dirty ? "dirty" : "clean"}${copy}, from ${callers.join(" < ")}`);
+  };
+  d.vault.put = (scope, r) => {
+    record(r);
+    return put(scope, r);
+  };
+  d.vault.putMany = (scope, rs) => {
+    rs.forEach(record);
+    return putMany(scope, rs);
+  };
+}
+
 function traceFileWrites(d: SimDevice, log: (line: string) => void): void {
   const { writeTextFile, remove } = d.files;
   const check = d.mirror.applyFolderEditsToVault;
