@@ -3,6 +3,7 @@
 // with nothing changed, one after another device edited a single note, and
 // one after a local edit, with the number of files each one wrote.
 
+import { Session } from "node:inspector/promises";
 import { performance } from "node:perf_hooks";
 import { SIM_USER, createSimWorld } from "../../src/app/lib/testing/simWorld";
 
@@ -19,9 +20,16 @@ export interface SyncFigure {
   cpuMs: number;
   filesWritten: number;
   filesRemoved: number;
+  /** The V8 CPU profile of the cycle, when asked for. */
+  profile?: unknown;
 }
 
-export async function run(): Promise<SyncFigure[]> {
+/** `profile`: also record a CPU profile of the cycles with nothing changed. */
+export interface SyncBenchOptions {
+  profile?: boolean;
+}
+
+export async function run({ profile = false }: SyncBenchOptions = {}): Promise<SyncFigure[]> {
   const world = createSimWorld();
   const device = world.device("bench");
   const figures: SyncFigure[] = [];
@@ -38,24 +46,30 @@ export async function run(): Promise<SyncFigure[]> {
       });
     }
 
-    const measure = async (name: string, work: () => Promise<unknown>) => {
+    const inspector = profile ? new Session() : null;
+    inspector?.connect();
+    await inspector?.post("Profiler.enable");
+    const measure = async (name: string, work: () => Promise<unknown>, profiled = false) => {
       device.files.resetCounts();
+      if (profiled) await inspector?.post("Profiler.start");
       const started = performance.now();
       const cpu = process.cpuUsage();
       await work();
       await device.mirror.whenIdle();
       const used = process.cpuUsage(cpu);
+      const recorded = profiled && inspector ? (await inspector.post("Profiler.stop")).profile : undefined;
       figures.push({
         name,
         ms: Math.round(performance.now() - started),
         cpuMs: Math.round((used.user + used.system) / 1000),
         filesWritten: device.files.counts.writes,
         filesRemoved: device.files.counts.removes,
+        ...(recorded ? { profile: recorded } : {}),
       });
     };
 
     await measure("first cycle (pull and mirror everything)", () => device.sync());
-    await measure("cycle, nothing changed", () => device.sync());
+    await measure("cycle, nothing changed", () => device.sync(), true);
     world.clock.advance(10_000);
     const target = `note-${1767225600000 + 42}-${(42).toString(36).padStart(6, "0")}`;
     await post("PATCH", `/api/notes/${target}`, { content: "Edited on another device." });
@@ -65,7 +79,8 @@ export async function run(): Promise<SyncFigure[]> {
       await device.engine.vaultSaveEdit(SIM_USER, { ...record, content: "Edited here.", updatedAt: "" });
       await device.sync();
     });
-    await measure("cycle, nothing changed (again)", () => device.sync());
+    await measure("cycle, nothing changed (again)", () => device.sync(), true);
+    inspector?.disconnect();
     return figures;
   } finally {
     await world.dispose();

@@ -20,6 +20,7 @@ import { buildHarness } from "../../e2e/editor/buildHarness.mjs";
 import { launchBrowser } from "../../e2e/lib/browser.mjs";
 import { serveFolder } from "../../e2e/lib/staticServer.mjs";
 import { rm } from "node:fs/promises";
+import { functionSelfTimes, top } from "../cpuProfile.mjs";
 
 const options = process.argv.slice(2);
 const PROFILE = options.includes("--profile");
@@ -185,27 +186,6 @@ function traceSelfTimes(events) {
   return totals;
 }
 
-/** Milliseconds of self time per function (name and script) in a CPU profile. */
-function functionSelfTimes(cpu) {
-  const byId = new Map(cpu.nodes.map((node) => [node.id, node]));
-  const totals = new Map();
-  cpu.samples.forEach((id, i) => {
-    const { functionName, url, lineNumber } = byId.get(id).callFrame;
-    const name = `${functionName || "(anonymous)"} ${url.split("/").at(-1)}:${lineNumber + 1}`;
-    totals.set(name, (totals.get(name) ?? 0) + (cpu.timeDeltas[i] ?? 0) / 1000);
-  });
-  return totals;
-}
-
-function top(totals, count, perKey) {
-  return [...totals]
-    .filter(([name]) => !name.startsWith("(idle)") && !name.startsWith("(program)"))
-    .sort((a, b) => b[1] - a[1])
-    .slice(0, count)
-    .map(([name, ms]) => `    ${(ms / perKey).toFixed(2).padStart(6)} ms/key  ${name}`)
-    .join("\n");
-}
-
 const dir = await buildHarness({ minify: !PROFILE });
 const server = await serveFolder(dir);
 try {
@@ -228,9 +208,9 @@ try {
         for (const { words } of SIZES) {
           const { trace, script } = await profile(browser, server.origin, words);
           console.log(`  ${words} words, where ${PROFILED_KEYSTROKES} keys' time goes (self time, main thread):`);
-          console.log(top(trace, 14, PROFILED_KEYSTROKES));
+          console.log(top(trace, 14, PROFILED_KEYSTROKES, "ms/key"));
           console.log(`  ${words} words, script functions (self time):`);
-          console.log(top(script, 14, PROFILED_KEYSTROKES));
+          console.log(top(script, 14, PROFILED_KEYSTROKES, "ms/key"));
         }
       }
     } finally {

@@ -95,6 +95,19 @@ Result<Json> read_text(const fs::path& path) {
   return Json(std::move(text));
 }
 
+Json epoch_ms(const statx_timestamp& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// The modification time as fs.stat reports it (links followed), null when unknown.
+Json mtime_of(const fs::path& path) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_MTIME, &st) != 0) return nullptr;
+  return (st.stx_mask & STATX_MTIME) ? epoch_ms(st.stx_mtime) : Json(nullptr);
+}
+
+// Each entry carries its modification time, so a caller checking a folder of
+// many files asks once instead of once per file.
 Result<Json> read_dir(const fs::path& path) {
   std::error_code ec;
   fs::directory_iterator it(path, ec);
@@ -105,16 +118,13 @@ Result<Json> read_dir(const fs::path& path) {
     entries.push_back({{"name", it->path().filename().string()},
                        {"isFile", fs::is_regular_file(status)},
                        {"isDirectory", fs::is_directory(status)},
-                       {"isSymlink", fs::is_symlink(status)}});
+                       {"isSymlink", fs::is_symlink(status)},
+                       {"mtime", mtime_of(it->path())}});
   }
   if (ec) return io_error("cannot list", path, ec);
   std::sort(entries.begin(), entries.end(),
             [](const Json& a, const Json& b) { return a["name"] < b["name"]; });
   return entries;
-}
-
-Json epoch_ms(const statx_timestamp& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
 Result<Json> stat_path(const fs::path& path) {

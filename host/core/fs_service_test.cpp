@@ -56,7 +56,15 @@ TEST_F(FsServiceTest, WritesReadsListsAndRemovesInsideHome) {
       {{"name", "link.md"}, {"isFile", false}, {"isDirectory", false}, {"isSymlink", true}},
       {{"name", "sub"}, {"isFile", false}, {"isDirectory", true}, {"isSymlink", false}},
   });
-  EXPECT_EQ(run("fs.read_dir", {{"path", in_home("notes")}}).value(), expected);
+  Json listed = run("fs.read_dir", {{"path", in_home("notes")}}).value();
+  // Every entry's time is the one fs.stat reports (the link's is its target's).
+  for (Json& entry : listed) {
+    const Json st =
+        run("fs.stat", {{"path", in_home("notes/" + entry["name"].get<std::string>())}}).value();
+    EXPECT_EQ(entry["mtime"], st["mtime"]) << entry["name"];
+    entry.erase("mtime");
+  }
+  EXPECT_EQ(listed, expected);
 
   EXPECT_FALSE(run("fs.remove", {{"path", in_home("notes")}}).ok());  // not empty
   ASSERT_TRUE(run("fs.remove", {{"path", in_home("notes")}, {"recursive", true}}).ok());

@@ -76,6 +76,8 @@ export interface DirEntry {
   isFile: boolean;
   isDirectory: boolean;
   isSymlink: boolean;
+  /** Epoch milliseconds as `stat` reports them, null when unknown. */
+  mtime: number | null;
 }
 
 export interface FileStat {

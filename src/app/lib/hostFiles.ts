@@ -9,6 +9,8 @@ export interface FolderEntry {
   name: string;
   isFile: boolean;
   isDirectory: boolean;
+  /** As `stat` reports it (epoch milliseconds; null when unknown), when the listing carries it. */
+  mtime?: number | null;
 }
 
 export interface FileTimes {

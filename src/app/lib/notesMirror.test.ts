@@ -175,12 +175,20 @@ describe("reading edits back", () => {
     utimesSync(join(folder, name), at, at);
   };
 
-  it("takes an edit made more than 5 s after the note's last change", async () => {
+  it.each([
+    ["the folder listing's times", () => files],
+    ["each file's own time (a listing without times)", (): NodeFiles => ({
+      ...files,
+      readDir: async (path) => (await files.readDir(path)).map(({ mtime: _mtime, ...entry }) => entry),
+    })],
+  ])("takes an edit made more than 5 s after the note's last change, by %s", async (_how, host) => {
+    const checking = createNotesMirror({ source: host, folder: createLocalFiles(host), now: clock.now });
     const n = note("n1", "Essay", "v1");
-    await mirror.mirrorVaultToFolder([n]);
+    await checking.mirrorVaultToFolder([n]);
+    expect(await checking.applyFolderEditsToVault("u", [n])).toEqual([n]);
     clock.advance(6000);
     touch("Essay.md", "edited elsewhere");
-    const [edited] = await mirror.applyFolderEditsToVault("u", [n]);
+    const [edited] = await checking.applyFolderEditsToVault("u", [n]);
     expect(edited).toMatchObject({ title: "Essay", content: "edited elsewhere", dirty: true });
   });
 
@@ -404,6 +412,17 @@ describe("an outside edit judged against the text the mirror last wrote", () => 
     const [taken] = await mirror.applyFolderEditsToVault("u", [n]);
     expect(taken.content).toBe("saved in another editor");
     await mirror.mirrorNoteToFolder({ ...taken, trashed: true });
+    expect(names()).toEqual([]);
+  });
+
+  it("a binned note's file goes when the note holds the file's text as its copy, or it was decided on", async () => {
+    const { checked } = await setUp("pulled", "outside");
+    expect(checked.conflictServer).toMatchObject({ content: "outside", fromFile: "Essay.md" });
+    await mirror.mirrorVaultToFolder([{ ...checked, trashed: true }]);
+    expect(names()).toEqual([]);
+
+    const again = await setUp("pulled", "outside");
+    await mirror.mirrorNoteToFolder({ ...again.checked, trashed: true, conflictServer: null }, "outside");
     expect(names()).toEqual([]);
   });
 

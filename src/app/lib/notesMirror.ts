@@ -335,31 +335,35 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
    * Removes the file of a note that left the folder (binned, deleted), unless
    * another editor saved there since the mirror last wrote it: that save is
    * nobody's note any more but stays in the folder as the user's own file.
-   * `body`: the note's last text, when known (a file edit the vault took in).
+   * A text the note itself holds (its body, or its copy of the file's text
+   * waiting for a decision) is no such save.
    */
   async function removeNoteFile(
     files: HostFiles,
     view: FolderView,
     name: string,
     entry: MirrorEntry | undefined,
-    body?: string,
+    note: VaultNote | undefined,
   ): Promise<void> {
-    if (await holdsOtherSave(view, name, entry, body)) forgetFile(view.path(name));
+    const held = note ? [mirrorBody(note), ...(isFolderCopy(note.conflictServer) ? [note.conflictServer.content] : [])] : [];
+    if (await holdsOtherSave(view, name, entry, held)) forgetFile(view.path(name));
     else await removeFile(files, view, name);
   }
 
   /**
    * Whether the file holds a text other than the one the mirror last put
-   * there, read now whatever the last folder check saw: asked before the
-   * file goes. Without a base (an older index) nothing can tell.
+   * there (and other than `known` texts), read now whatever the last folder
+   * check saw: asked before the file goes. Without a base (an older index)
+   * nothing can tell.
    */
-  async function holdsOtherSave(view: FolderView, name: string, entry: MirrorEntry | undefined, body?: string): Promise<boolean> {
+  async function holdsOtherSave(view: FolderView, name: string, entry: MirrorEntry | undefined, known: readonly string[]): Promise<boolean> {
     if (entry?.file !== name) return false;
     const path = view.path(name);
     const base = fileBase(path, entry);
     if (base === undefined) return false;
     const text = await view.text(name);
-    return text !== null && text !== body && (await digestOf(path, text)) !== base;
+    if (text === null || known.includes(text) || known.includes(stripLegacyFrontmatter(text))) return false;
+    return (await digestOf(path, text)) !== base;
   }
 
   /** Writes the body unless the file already holds exactly these bytes. */
@@ -465,7 +469,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
         // Another editor's save there waits for the next folder check; a
         // rename would remove the file, so its text is read whatever the
         // last check saw.
-        const held = renaming ? await holdsOtherSave(view, name, entry, body) : false;
+        const held = renaming ? await holdsOtherSave(view, name, entry, [body]) : false;
         if (held || (entry?.file === name && (await holdsOutsideEdit(files, view, entry, note)))) {
           next[note.id] = entry;
           continue;
@@ -522,9 +526,8 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       }
       if (!managed) continue;
       const left = leftEntries.get(nameLower);
-      const leftNote = left && byId.get(left.id);
       // one that stays goes at the next pass
-      await removeNoteFile(files, view, name, left?.entry, leftNote ? mirrorBody(leftNote) : undefined);
+      await removeNoteFile(files, view, name, left?.entry, left && byId.get(left.id));
     }
 
     if (!sameIndex(previous, next)) await writeMirrorIndex(files, dir, next);
@@ -541,7 +544,10 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
 
     if (note.trashed) {
       const doomed = new Set([known.get(note.id), ...(legacy.get(note.id) ?? [])].filter(Boolean) as string[]);
-      for (const name of doomed) await removeNoteFile(files, view, name, read[note.id], mirrorBody(note));
+      // A decision on the file's text was made with the note in the bin: that text was seen.
+      const entry = read[note.id];
+      if (entry && decidedFileText !== undefined) await takeDecidedText(view, entry.file, decidedFileText);
+      for (const name of doomed) await removeNoteFile(files, view, name, entry, note);
       if (note.id in entries) {
         delete entries[note.id];
         await writeMirrorIndex(files, dir, entries);
@@ -645,18 +651,44 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     if (!files || !dir) return notes;
     const index = await readMirrorEntries(files, dir);
     seenMtime.clear(); // only what this check sees counts
+    const listed = await listedTimes(files, dir);
     let changed = false;
     const out: VaultNote[] = [];
     // The checks are independent: a batch of them waits on the file system together.
     for (let start = 0; start < notes.length; start += FOLDER_CHECKS_AT_ONCE) {
       const batch = notes.slice(start, start + FOLDER_CHECKS_AT_ONCE);
-      const folded = await Promise.all(batch.map((note) => foldFileEdit(files, dir, index, note)));
+      const folded = await Promise.all(batch.map((note) => foldFileEdit(files, dir, index, listed, note)));
       folded.forEach((edit, i) => {
         out.push(edit ?? batch[i]);
         if (edit) changed = true;
       });
     }
     return changed ? out : notes;
+  }
+
+  /**
+   * The folder's files with their times, from one listing; null when the
+   * listing failed or carries no times (each file is then asked on its own).
+   */
+  async function listedTimes(files: HostFiles, dir: string): Promise<Map<string, number | null> | null> {
+    try {
+      const entries = await files.readDir(dir);
+      if (entries.some((e) => e.isFile && e.mtime === undefined)) return null;
+      return new Map(entries.filter((e) => e.isFile).map((e) => [e.name, e.mtime ?? null]));
+    } catch {
+      return null;
+    }
+  }
+
+  /** The file's time: as listed, else asked for (a name the listing spells otherwise, too); undefined when gone. */
+  async function fileTime(files: HostFiles, path: string, name: string, listed: Map<string, number | null> | null): Promise<number | null | undefined> {
+    const time = listed?.get(name);
+    if (time !== undefined) return time;
+    try {
+      return (await files.stat(path)).mtime;
+    } catch {
+      return undefined;
+    }
   }
 
   /** The file's text, taken from what the mirror last wrote or read while its time is unchanged. */
@@ -686,19 +718,21 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   }
 
   /** The note with its file's edit folded in, or null when there is none that counts (see judgeFileText). */
-  async function foldFileEdit(files: HostFiles, dir: string, index: MirrorEntries, note: VaultNote): Promise<VaultNote | null> {
+  async function foldFileEdit(
+    files: HostFiles,
+    dir: string,
+    index: MirrorEntries,
+    listed: Map<string, number | null> | null,
+    note: VaultNote,
+  ): Promise<VaultNote | null> {
     const entry = index[note.id];
     if (!entry) return null;
     const path = pathIn(files, dir, entry.file);
     if (isFolderCopy(note.conflictServer)) return recheckHeldFile(files, path, note, note.conflictServer);
     // A cloud copy waits for the user's decision first; the file is judged after it.
     if (note.conflictServer) return null;
-    let mtime: number | null;
-    try {
-      mtime = (await files.stat(path)).mtime;
-    } catch {
-      return null; // gone: the next full pass writes it again
-    }
+    const mtime = await fileTime(files, path, entry.file, listed);
+    if (mtime === undefined) return null; // gone: the next full pass writes it again
     if (mtime !== null) {
       seenMtime.set(path, mtime);
       // The usual case: the file holds the note's text as the mirror left it.

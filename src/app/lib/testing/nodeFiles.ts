@@ -4,7 +4,7 @@
 // actually wrote.
 
 import { randomBytes } from "node:crypto";
-import { promises as fs } from "node:fs";
+import { promises as fs, statSync } from "node:fs";
 import { basename, dirname, join } from "node:path";
 import type { HostFiles } from "../hostFiles";
 
@@ -45,7 +45,9 @@ export function createNodeFiles(roots: NodeFilesOptions): NodeFiles {
     },
     async readDir(path) {
       const entries = await fs.readdir(path, { withFileTypes: true });
-      return entries.map((e) => ({ name: e.name, isFile: e.isFile(), isDirectory: e.isDirectory() }));
+      // Times in one go, as the host lists them.
+      const mtimeOf = (name: string) => statSync(join(path, name), { throwIfNoEntry: false })?.mtimeMs ?? null;
+      return entries.map((e) => ({ name: e.name, isFile: e.isFile(), isDirectory: e.isDirectory(), mtime: mtimeOf(e.name) }));
     },
     readTextFile: (path) => fs.readFile(path, "utf8"),
     async writeTextFile(path, text) {

@@ -84,8 +84,12 @@ export async function runSyncFuzz({
     devices.push(target.device(String.fromCharCode(65 + i), `fuzz-${seed}-${i}-${Date.now()}`));
   }
   if (traceFiles) for (const d of devices) traceFileWrites(d, log);
-  const vaultWrites = new Map<string, string[]>();
-  if (traceVault) for (const d of devices) traceVaultWrites(d, (id, line) => vaultWrites.set(id, [...(vaultWrites.get(id) ?? []), `after line ${trace.length - 1}: ${line}`]));
+  const vaultWrites: { id: string; content: string; line: string }[] = [];
+  if (traceVault) {
+    for (const d of devices) {
+      traceVaultWrites(d, (r, line) => vaultWrites.push({ id: r.id, content: r.content, line: `after line ${trace.length - 1}: ${line}` }));
+    }
+  }
   const scope = devices[0].scope;
   const pending = new Set<Promise<unknown>>();
   const pendingOf = new Map<SimDevice, Set<Promise<unknown>>>(devices.map((d) => [d, new Set()]));
@@ -223,28 +227,28 @@ export async function runSyncFuzz({
   function checkNoTextLost(): Promise<void> {
     return locked(async () => {
       const texts = await allContents();
-      for (const [text, id] of live) if (!texts.has(text)) fail(`text saved into ${id} is gone: ${JSON.stringify(text)}\n${await describe(id)}`);
+      for (const [text, id] of live) if (!texts.has(text)) fail(`text saved into ${id} is gone: ${JSON.stringify(text)}\n${await describe(id, text)}`);
       for (const [text, o] of [...outside]) {
         if (texts.has(text)) {
           // Taken in: from here on it is a note's text like any other.
           outside.delete(text);
           keep(text, o.id);
         } else if (!folderHolds(o.device, text)) {
-          fail(`another editor's save in ${o.device.name}'s ${o.file} (${o.id}) is gone: ${JSON.stringify(text)}\n${await describe(o.id)}\n${o.device.name}'s folder:\n${folderListing(o.device)}`);
+          fail(`another editor's save in ${o.device.name}'s ${o.file} (${o.id}) is gone: ${JSON.stringify(text)}\n${await describe(o.id, text)}\n${o.device.name}'s folder:\n${folderListing(o.device)}`);
         }
       }
     });
   }
 
-  /** Where each copy of a note stands, for the failure report. */
-  async function describe(id: string): Promise<string> {
+  /** Where each copy of a note stands, for the failure report; with `text`, also every note given that text. */
+  async function describe(id: string, text?: string): Promise<string> {
     const lines: string[] = [];
     const short = (r: Partial<VaultNote> | undefined | null) =>
       r ? `${JSON.stringify(r.content?.slice(0, 14))} @${r.updatedAt} base ${r.baseUpdatedAt} ${r.dirty ? "dirty" : "clean"}${r.trashed ? " trashed" : ""}${r.conflictServer ? ` conflict ${JSON.stringify(r.conflictServer.content.slice(0, 14))} @${r.conflictServer.updatedAt}` : ""}` : "none";
     for (const d of devices) lines.push(`  ${d.name}: ${short(await d.vault.get(scope, id))}`);
     lines.push(`  service: ${short((await target.serverRows()).find((r) => r.id === id) as Partial<VaultNote> | undefined)}`);
     for (const line of target.history?.(id) ?? []) lines.push(`    ${line}`);
-    for (const line of vaultWrites.get(id) ?? []) lines.push(`    ${line}`);
+    for (const w of vaultWrites) if (w.id === id || w.content === text) lines.push(`    ${w.id === id ? "" : `${w.id}: `}${w.line}`);
     return lines.join("\n");
   }
 
@@ -468,12 +472,12 @@ export async function runSyncFuzz({
 
 /** Logs the device's writes and removals of notes-folder files as they land, and what its folder checks took in. */
 /** Every record a device's vault is given, by note, with the code that gave it. */
-function traceVaultWrites(d: SimDevice, note: (id: string, line: string) => void): void {
+function traceVaultWrites(d: SimDevice, note: (record: VaultNote, line: string) => void): void {
   const { put, putMany } = d.vault;
   const record = (r: VaultNote) => {
     const callers = (new Error().stack ?? "").split("\n").slice(3, 6).map((l) => l.trim().replace(/^at /, "").replace(/\(.*\/src\//, "("));
     const copy = r.conflictServer ? ` copy ${JSON.stringify(r.conflictServer.content.slice(0, 12))}` : "";
-    note(r.id, `${d.name} vault ← ${JSON.stringify(r.content.slice(0, 12))} base ${r.baseUpdatedAt} ${r.dirty ? "dirty" : "clean"}${copy}, from ${callers.join(" < ")}`);
+    note(r, `${d.name} vault ← ${JSON.stringify(r.content.slice(0, 12))} base ${r.baseUpdatedAt} ${r.dirty ? "dirty" : "clean"}${copy}, from ${callers.join(" < ")}`);
   };
   d.vault.put = (scope, r) => {
     record(r);
