@@ -106,20 +106,21 @@ Json mtime_of(const fs::path& path) {
   return (st.stx_mask & STATX_MTIME) ? epoch_ms(st.stx_mtime) : Json(nullptr);
 }
 
-// Each entry carries its modification time, so a caller checking a folder of
-// many files asks once instead of once per file.
-Result<Json> read_dir(const fs::path& path) {
+// With `with_times`, each entry carries its modification time, so a caller
+// checking a folder of many files asks once instead of once per file.
+Result<Json> read_dir(const fs::path& path, bool with_times) {
   std::error_code ec;
   fs::directory_iterator it(path, ec);
   if (ec) return io_error("cannot list", path, ec);
   Json entries = Json::array();
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     const auto status = it->symlink_status(ec);
-    entries.push_back({{"name", it->path().filename().string()},
-                       {"isFile", fs::is_regular_file(status)},
-                       {"isDirectory", fs::is_directory(status)},
-                       {"isSymlink", fs::is_symlink(status)},
-                       {"mtime", mtime_of(it->path())}});
+    Json entry = {{"name", it->path().filename().string()},
+                  {"isFile", fs::is_regular_file(status)},
+                  {"isDirectory", fs::is_directory(status)},
+                  {"isSymlink", fs::is_symlink(status)}};
+    if (with_times) entry["mtime"] = mtime_of(it->path());
+    entries.push_back(std::move(entry));
   }
   if (ec) return io_error("cannot list", path, ec);
   std::sort(entries.begin(), entries.end(),
@@ -182,8 +183,11 @@ void register_fs_service(Dispatcher& dispatcher, const PathScope& scope) {
                         }
                         return Result<Json>(Json(nullptr));
                       }));
-  dispatcher.add_sync("fs.read_dir", scoped(scope, [](const fs::path& path, const Json&) {
-                        return read_dir(path);
+  dispatcher.add_sync("fs.read_dir",
+                      scoped(scope, [](const fs::path& path, const Json& args) -> Result<Json> {
+                        auto times = optional_bool_arg(args, "times", false);
+                        if (!times) return Error{times.error()};
+                        return read_dir(path, times.value());
                       }));
   dispatcher.add_sync("fs.read_text_file", scoped(scope, [](const fs::path& path, const Json&) {
                         return read_text(path);

@@ -56,8 +56,9 @@ TEST_F(FsServiceTest, WritesReadsListsAndRemovesInsideHome) {
       {{"name", "link.md"}, {"isFile", false}, {"isDirectory", false}, {"isSymlink", true}},
       {{"name", "sub"}, {"isFile", false}, {"isDirectory", true}, {"isSymlink", false}},
   });
-  Json listed = run("fs.read_dir", {{"path", in_home("notes")}}).value();
-  // Every entry's time is the one fs.stat reports (the link's is its target's).
+  EXPECT_EQ(run("fs.read_dir", {{"path", in_home("notes")}}).value(), expected);
+  // Asked for, every entry's time is the one fs.stat reports (the link's is its target's).
+  Json listed = run("fs.read_dir", {{"path", in_home("notes")}, {"times", true}}).value();
   for (Json& entry : listed) {
     const Json st =
         run("fs.stat", {{"path", in_home("notes/" + entry["name"].get<std::string>())}}).value();

@@ -76,8 +76,8 @@ export interface DirEntry {
   isFile: boolean;
   isDirectory: boolean;
   isSymlink: boolean;
-  /** Epoch milliseconds as `stat` reports them, null when unknown. */
-  mtime: number | null;
+  /** With `times`: epoch milliseconds as `stat` reports them, null when unknown. */
+  mtime?: number | null;
 }
 
 export interface FileStat {
@@ -92,7 +92,7 @@ export interface FileStat {
 export const hostFs = {
   exists: (path: string) => invoke<boolean>("fs.exists", { path }),
   mkdir: (path: string) => invoke<null>("fs.mkdir", { path }),
-  readDir: (path: string) => invoke<DirEntry[]>("fs.read_dir", { path }),
+  readDir: (path: string, options: { times?: boolean } = {}) => invoke<DirEntry[]>("fs.read_dir", { path, ...options }),
   readTextFile: (path: string) => invoke<string>("fs.read_text_file", { path }),
   writeTextFile: (path: string, contents: string) => invoke<null>("fs.write_text_file", { path, contents }),
   remove: (path: string, options: { recursive?: boolean } = {}) =>

@@ -9,7 +9,7 @@ export interface FolderEntry {
   name: string;
   isFile: boolean;
   isDirectory: boolean;
-  /** As `stat` reports it (epoch milliseconds; null when unknown), when the listing carries it. */
+  /** With `times`: as `stat` reports it (epoch milliseconds; null when unknown). */
   mtime?: number | null;
 }
 
@@ -23,7 +23,8 @@ export interface HostFiles {
   exists(path: string): Promise<boolean>;
   /** Creates the folder and any missing parents; an existing folder is fine. */
   mkdir(path: string): Promise<void>;
-  readDir(path: string): Promise<FolderEntry[]>;
+  /** The folder's entries; with `times`, each with its modification time (one call for the lot). */
+  readDir(path: string, options?: { times?: boolean }): Promise<FolderEntry[]>;
   readTextFile(path: string): Promise<string>;
   /**
    * Replaces the file's whole text crash-safely: the text goes to a temporary
@@ -44,7 +45,7 @@ export interface HostFiles {
 export const hostBackedFiles: HostFiles = {
   exists: (path) => hostFs.exists(path),
   mkdir: async (path) => void (await hostFs.mkdir(path)),
-  readDir: (path) => hostFs.readDir(path),
+  readDir: (path, options) => hostFs.readDir(path, options),
   readTextFile: (path) => hostFs.readTextFile(path),
   writeTextFile: async (path, text) => void (await hostFs.writeTextFile(path, text)),
   remove: async (path) => void (await hostFs.remove(path)),

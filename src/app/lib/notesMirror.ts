@@ -672,7 +672,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
    */
   async function listedTimes(files: HostFiles, dir: string): Promise<Map<string, number | null> | null> {
     try {
-      const entries = await files.readDir(dir);
+      const entries = await files.readDir(dir, { times: true });
       if (entries.some((e) => e.isFile && e.mtime === undefined)) return null;
       return new Map(entries.filter((e) => e.isFile).map((e) => [e.name, e.mtime ?? null]));
     } catch {

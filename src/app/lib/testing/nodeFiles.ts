@@ -43,11 +43,13 @@ export function createNodeFiles(roots: NodeFilesOptions): NodeFiles {
     async mkdir(path) {
       await fs.mkdir(path, { recursive: true });
     },
-    async readDir(path) {
+    async readDir(path, options) {
       const entries = await fs.readdir(path, { withFileTypes: true });
+      const listed = entries.map((e) => ({ name: e.name, isFile: e.isFile(), isDirectory: e.isDirectory() }));
+      if (!options?.times) return listed;
       // Times in one go, as the host lists them.
       const mtimeOf = (name: string) => statSync(join(path, name), { throwIfNoEntry: false })?.mtimeMs ?? null;
-      return entries.map((e) => ({ name: e.name, isFile: e.isFile(), isDirectory: e.isDirectory(), mtime: mtimeOf(e.name) }));
+      return listed.map((e) => ({ ...e, mtime: mtimeOf(e.name) }));
     },
     readTextFile: (path) => fs.readFile(path, "utf8"),
     async writeTextFile(path, text) {
