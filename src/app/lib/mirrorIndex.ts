@@ -1,6 +1,6 @@
-// The mirror's index file (note id → file name in the notes folder, with a
-// digest of the text last written there) and the front-matter header older
-// versions put at the top of mirror files.
+// The mirror's index file (note id → file name in the notes folder; an older
+// index also has a digest of the text last written there) and the
+// front-matter header older versions put at the top of mirror files.
 
 import type { HostFiles } from "./hostFiles";
 
@@ -9,8 +9,8 @@ export const MIRROR_INDEX = ".tindral-index.json";
 export type MirrorIndex = Readonly<Record<string, string>>;
 
 /**
- * One note's entry: its file, and the digest of the text the mirror last
- * wrote there or found there as the note's body (none in older indexes).
+ * One note's entry: its file, and in an index of an earlier version the
+ * digest of the text the mirror last wrote there (the device keeps those now).
  */
 export interface MirrorEntry {
   readonly file: string;

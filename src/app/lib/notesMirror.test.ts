@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createLocalFiles } from "./localFiles";
 import { MIRROR_INDEX, mirrorIndexNames, parseMirrorIndex, readMirrorIndex, stripLegacyFrontmatter } from "./mirrorIndex";
 import { isoNow } from "./note";
+import { memoryMirrorBases, type MirrorBaseStore } from "./mirrorBases";
 import { createNotesMirror, type FolderConflictCopy } from "./notesMirror";
 import { createNodeFiles, type NodeFiles } from "./testing/nodeFiles";
 import { simClock, type SimClock } from "./testing/syncDevice";
@@ -15,6 +16,9 @@ let folder: string;
 let clock: SimClock;
 let files: NodeFiles;
 let mirror: ReturnType<typeof createNotesMirror>;
+let bases: MirrorBaseStore;
+/** Another window over the same folder and device. */
+const restarted = () => createNotesMirror({ source: () => files, folder: createLocalFiles(() => files), now: clock.now, bases });
 
 function note(id: string, title: string, content: string, over: Partial<VaultNote> = {}): VaultNote {
   const stamp = isoNow(clock.now());
@@ -33,7 +37,8 @@ beforeEach(() => {
   mkdirSync(folder, { recursive: true });
   clock = simClock(Date.parse("2026-03-03T09:00:00.000Z"));
   files = createNodeFiles({ appDataDir: join(root, "data"), homeDir: join(root, "home"), clock: clock.now });
-  mirror = createNotesMirror({ source: () => files, folder: createLocalFiles(() => files), now: clock.now });
+  bases = memoryMirrorBases();
+  mirror = restarted();
   vi.spyOn(console, "warn").mockImplementation(() => {});
 });
 afterEach(() => {
@@ -475,14 +480,59 @@ describe("an outside edit judged against the text the mirror last wrote", () => 
     expect(held.conflictServer?.content).toBe("outside");
   });
 
-  it("a new window judges by the digest the index keeps; an older index without one leaves it to the file's times", async () => {
-    const restarted = () => createNotesMirror({ source: () => files, folder: createLocalFiles(() => files), now: clock.now });
+  it("a new window judges by the base the device keeps; without one it leaves it to the file's times", async () => {
     const { checked } = await setUp("pulled", "outside", restarted());
     expect(checked).toMatchObject({ content: "pulled", dirty: false, conflictServer: { content: "outside" } });
 
-    writeFileSync(join(folder, MIRROR_INDEX), JSON.stringify({ n1: "Essay.md" }));
+    bases = memoryMirrorBases(); // a device that kept nothing
     const n = note("n1", "Essay", "pulled", { updatedAt: isoNow(clock.now() - 30_000) });
     const [older] = await restarted().applyFolderEditsToVault("u", [n]);
     expect(older).toMatchObject({ content: "outside", dirty: true, conflictServer: null });
+  });
+
+  it("an earlier version's index digests count as bases, and move to the device", async () => {
+    const n = note("n1", "Essay", "v1");
+    await mirror.mirrorVaultToFolder([n]);
+    const digest = (await bases.load(folder)).get("Essay.md")!.digest;
+    writeFileSync(join(folder, MIRROR_INDEX), JSON.stringify({ n1: { file: "Essay.md", digest } }));
+    bases = memoryMirrorBases();
+    clock.advance(60_000);
+    touch("Essay.md", "outside");
+    const pulled = { ...n, content: "pulled", updatedAt: isoNow(clock.now() - 30_000) };
+    const upgraded = restarted();
+    const [checked] = await upgraded.applyFolderEditsToVault("u", [pulled]);
+    expect(checked.conflictServer).toMatchObject({ content: "outside", fromFile: "Essay.md" });
+    expect((await bases.load(folder)).get("Essay.md")?.digest).toBe(digest);
+    await upgraded.mirrorVaultToFolder([checked]);
+    expect(JSON.parse(rawIndex())).toEqual({ n1: "Essay.md" });
+  });
+
+  it("a new window takes another editor's save made while the app was closed, however soon after the app's write", async () => {
+    const n = note("n1", "Essay", "v1");
+    await mirror.mirrorVaultToFolder([n]);
+    clock.advance(1000);
+    touch("Essay.md", "saved right after"); // within the 5 s grace of the note's change and of the write
+    const [taken] = await restarted().applyFolderEditsToVault("u", [n]);
+    expect(taken).toMatchObject({ content: "saved right after", dirty: true });
+  });
+
+  it("a note's new text costs one file: the index stays as it is", async () => {
+    const n = note("n1", "Essay", "v1");
+    await mirror.mirrorVaultToFolder([n, note("n2", "Plan", "p1")]);
+    const before = rawIndex();
+    const writes: string[] = [];
+    const counting: NodeFiles = {
+      ...files,
+      async writeTextFile(path, text) {
+        writes.push(path);
+        await files.writeTextFile(path, text);
+      },
+    };
+    const window = createNotesMirror({ source: () => counting, folder: createLocalFiles(() => counting), now: clock.now, bases });
+    const pulled = { ...n, content: "v2", updatedAt: isoNow(clock.now()) };
+    await window.mirrorVaultToFolder([pulled, note("n2", "Plan", "p1")]);
+    await window.mirrorNoteToFolder({ ...pulled, content: "v3" });
+    expect(writes).toEqual([join(folder, "Essay.md"), join(folder, "Essay.md")]);
+    expect(rawIndex()).toBe(before);
   });
 });

@@ -19,6 +19,7 @@ import {
   type MirrorIndex,
 } from "./mirrorIndex";
 import { isLocalNoteId, isoNow, type ApiNote } from "./note";
+import { idbMirrorBases, type MirrorBase, type MirrorBaseStore } from "./mirrorBases";
 import { vaultToApiNote, type VaultNote } from "./vaultRecords";
 
 export const MIRROR_ECHO_GRACE_MS = 5000;
@@ -206,9 +207,11 @@ export interface MirrorOptions {
   source: FilesSource;
   folder: LocalFiles;
   now?: () => number;
+  /** Where the bases outlive the window (the device's IndexedDB by default). */
+  bases?: MirrorBaseStore;
 }
 
-export function createNotesMirror({ source, folder, now = Date.now }: MirrorOptions): NotesMirror {
+export function createNotesMirror({ source, folder, now = Date.now, bases: baseStore = idbMirrorBases() }: MirrorOptions): NotesMirror {
   const selfWrites = new Map<string, number>();
   // What each file held when the mirror last wrote or read it, with its
   // modification time then; and the time the latest folder check saw. While
@@ -216,11 +219,14 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   const verified = new Map<string, { body: string; mtime: number }>();
   const seenMtime = new Map<string, number>();
   // The digest of the text each file held when the mirror last wrote it or
-  // found it holding the note's body: the base an outside edit is judged
-  // against. The index keeps it across windows; until a file was written or
-  // checked this window, its index entry's digest stands in (none in an
-  // older index).
-  const bases = new Map<string, string>();
+  // found it holding the note's body (the base an outside edit is judged
+  // against), with the file's time then. The base store keeps them across
+  // windows: loaded once per folder, changes saved at the end of each piece
+  // of folder work. An older index's digests stand in where the store has
+  // none.
+  const bases = new Map<string, MirrorBase>();
+  const basesLoaded = new Set<string>();
+  const basesChanged = new Map<string, Map<string, MirrorBase | null>>();
   const digests = new Map<string, { text: string; digest: string }>();
 
   /**
@@ -240,17 +246,57 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     }
   }
 
-  async function setBase(path: string, body: string): Promise<void> {
-    const digest = await digestOf(path, body);
-    if (digest) bases.set(path, digest);
-    else bases.delete(path);
+  /** Records the file's base (none: null digest), to be saved with the folder work's end. */
+  function rememberBase(path: string, digest: string | null, mtime: number | null): void {
+    const current = bases.get(path);
+    if (digest === null ? current === undefined : current?.digest === digest && current.mtime === mtime) return;
+    if (digest === null) bases.delete(path);
+    else bases.set(path, { digest, mtime });
+    const at = whereOf.get(path);
+    if (!at) return;
+    let changed = basesChanged.get(at.dir);
+    if (!changed) basesChanged.set(at.dir, (changed = new Map()));
+    changed.set(at.name, digest === null ? null : { digest, mtime });
   }
 
-  /** The index entry of a file with its base; the previous entry itself when that says the same. */
-  function entryFor(name: string, path: string, previous?: MirrorEntry): MirrorEntry {
-    const digest = bases.get(path);
-    if (previous?.file === name && previous.digest === digest) return previous;
-    return digest ? { file: name, digest } : { file: name };
+  async function setBase(path: string, body: string, mtime: number | null): Promise<void> {
+    rememberBase(path, await digestOf(path, body), mtime);
+  }
+
+  /** Loads the folder's bases once; an older index's digests move into the store. */
+  async function loadBases(files: HostFiles, dir: string, index: Readonly<MirrorEntries>): Promise<void> {
+    if (basesLoaded.has(dir)) return;
+    basesLoaded.add(dir);
+    let stored = new Map<string, MirrorBase>();
+    try {
+      stored = await baseStore.load(dir);
+    } catch (err) {
+      console.warn("notes mirror: cannot load the bases", err);
+    }
+    for (const [name, base] of stored) {
+      const path = pathIn(files, dir, name);
+      if (!bases.has(path)) bases.set(path, base);
+    }
+    for (const entry of Object.values(index)) {
+      const path = pathIn(files, dir, entry.file);
+      if (entry.digest && !bases.has(path)) rememberBase(path, entry.digest, null);
+    }
+  }
+
+  async function saveBases(): Promise<void> {
+    for (const [dir, changes] of [...basesChanged]) {
+      basesChanged.delete(dir);
+      try {
+        await baseStore.save(dir, changes);
+      } catch (err) {
+        console.warn("notes mirror: cannot save the bases", err);
+      }
+    }
+  }
+
+  /** The index entry of a file; the previous entry itself when that says the same. */
+  function entryFor(name: string, previous?: MirrorEntry): MirrorEntry {
+    return previous?.file === name && previous.digest === undefined ? previous : { file: name };
   }
 
   /**
@@ -262,16 +308,21 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const known = verified.get(path);
     const hashed = digests.get(path);
     if (known?.body !== body || seenMtime.get(path) !== known.mtime || hashed?.text !== body) return false;
-    bases.set(path, hashed.digest);
+    rememberBase(path, hashed.digest, known.mtime);
     return true;
   }
-  // File paths by folder and name: a folder check joins ten thousand of them.
+  // File paths by folder and name (a folder check joins ten thousand of
+  // them), and the folder and name of each path.
   const paths = new Map<string, Map<string, string>>();
+  const whereOf = new Map<string, { dir: string; name: string }>();
   function pathIn(files: HostFiles, dir: string, name: string): string {
     let inDir = paths.get(dir);
     if (!inDir) paths.set(dir, (inDir = new Map()));
     let path = inDir.get(name);
-    if (path === undefined) inDir.set(name, (path = files.join(dir, name)));
+    if (path === undefined) {
+      inDir.set(name, (path = files.join(dir, name)));
+      whereOf.set(path, { dir, name });
+    }
     return path;
   }
 
@@ -279,7 +330,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   function forgetFile(path: string): void {
     verified.delete(path);
     seenMtime.delete(path);
-    bases.delete(path);
+    rememberBase(path, null, null);
     selfWrites.delete(path);
   }
 
@@ -291,7 +342,14 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
    * that entry's file name to another note.
    */
   function serialised<T>(work: () => Promise<T>): Promise<T> {
-    const run = queue.then(work, work);
+    const withBases = async () => {
+      try {
+        return await work();
+      } finally {
+        await saveBases();
+      }
+    };
+    const run = queue.then(withBases, withBases);
     queue = run.catch(() => undefined);
     return run;
   }
@@ -306,17 +364,20 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const digest = await digestOf(path, body);
     await files.writeTextFile(path, body);
     markMirrorSelfWrite(path);
-    if (digest) bases.set(path, digest);
-    else bases.delete(path);
     view.wrote(name, body);
+    let writtenAt: number | null = null;
     try {
       // Read back after the stat: another editor's save landing just after
       // the write must not pass for this text under its own time.
       const { mtime } = await files.stat(path);
-      if (mtime !== null && (await files.readTextFile(path)) === body) verified.set(path, { body, mtime });
+      if (mtime !== null && (await files.readTextFile(path)) === body) {
+        verified.set(path, { body, mtime });
+        writtenAt = mtime;
+      }
     } catch {
       // unverified: the next pass reads it
     }
+    rememberBase(path, digest, writtenAt);
   }
 
   /** Removes a file and what this window knew of it; one that cannot be removed stays. */
@@ -371,13 +432,13 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const path = view.path(name);
     const known = verified.get(path);
     if (view.has(name) && known && known.body === body && seenMtime.get(path) === known.mtime) {
-      await setBase(path, body);
+      await setBase(path, body, known.mtime);
       return false;
     }
     if (view.has(name) && (await view.text(name)) === body) {
       const seen = seenMtime.get(path);
       if (seen !== undefined) verified.set(path, { body, mtime: seen });
-      await setBase(path, body);
+      await setBase(path, body, seen ?? null);
       return false;
     }
     await writeFile(files, view, name, body);
@@ -418,6 +479,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const dir = (await folder.ensureNotesFolder()) as string;
     const active = notes.filter((n) => !isLocalNoteId(n.id) && !n.trashed);
     const previous = await readMirrorEntries(files, dir);
+    await loadBases(files, dir, previous);
     const previousNames = mirrorIndexNames(previous);
     const view = await FolderView.load(files, dir, (name) => pathIn(files, dir, name));
     const { known, legacy, claimedLower } = await resolveFiles(view, previousNames);
@@ -445,7 +507,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
         // Its file holds another editor's text the user has not decided on yet: leave it as it is.
         const held = previous[note.id];
         if (held) {
-          next[note.id] = held;
+          next[note.id] = entryFor(held.file, held);
           givenLower.add(lower(held.file));
           reservedLower.add(lower(held.file));
         }
@@ -471,7 +533,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
         // last check saw.
         const held = renaming ? await holdsOtherSave(view, name, entry, [body]) : false;
         if (held || (entry?.file === name && (await holdsOutsideEdit(files, view, entry, note)))) {
-          next[note.id] = entry;
+          next[note.id] = entryFor(name, entry);
           continue;
         }
         let renamed = false;
@@ -494,7 +556,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
         if (!renamed) await writeIfChanged(files, view, name, body);
       }
 
-      next[note.id] = entryFor(name, view.path(name), entry);
+      next[note.id] = entryFor(name, entry);
       if (!sameEntry(running[note.id], next[note.id])) {
         running[note.id] = next[note.id];
         untracked++;
@@ -537,6 +599,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     if (isLocalNoteId(note.id)) return;
     const dir = (await folder.ensureNotesFolder()) as string;
     const read = await readMirrorEntries(files, dir);
+    await loadBases(files, dir, read);
     const index = mirrorIndexNames(read);
     const entries = { ...read };
     const view = await FolderView.load(files, dir, (name) => pathIn(files, dir, name));
@@ -577,7 +640,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     // holds the new base in memory and the next full pass records it, so
     // typing does not rewrite the whole index on every save.
     if (entries[note.id]?.file !== name) {
-      entries[note.id] = entryFor(name, view.path(name));
+      entries[note.id] = entryFor(name);
       await writeMirrorIndex(files, dir, entries);
     }
 
@@ -650,6 +713,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
     const dir = files ? await folder.getNotesFolderPath() : null;
     if (!files || !dir) return notes;
     const index = await readMirrorEntries(files, dir);
+    await loadBases(files, dir, index);
     seenMtime.clear(); // only what this check sees counts
     const listed = await listedTimes(files, dir);
     let changed = false;
@@ -714,7 +778,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
 
   /** The note's file and the base its text is judged against: the window's, else the index's. */
   function fileBase(path: string, entry: MirrorEntry): string | undefined {
-    return bases.get(path) ?? entry.digest;
+    return bases.get(path)?.digest ?? entry.digest;
   }
 
   /** The note with its file's edit folded in, or null when there is none that counts (see judgeFileText). */
@@ -770,8 +834,9 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       return { ...note, conflictServer: folderCopy(note, fileName, content, mtime) };
     }
     if (note.dirty || mtime === null) return null;
-    const known = verified.get(path);
-    if (base !== undefined && known !== undefined && known.mtime !== mtime) {
+    // The file's time when this window (or an earlier one) last knew its text.
+    const knownMtime = verified.get(path)?.mtime ?? bases.get(path)?.mtime ?? undefined;
+    if (base !== undefined && knownMtime !== undefined && knownMtime !== mtime) {
       // The file changed since this window last knew its text: another
       // editor's save unless it still holds the base, whatever the times say.
       const text = await readText();
@@ -822,7 +887,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
   /** The file's text the user decided on becomes its base, so the note's text may replace it. */
   async function takeDecidedText(view: FolderView, name: string, decided: string): Promise<void> {
     const text = await view.text(name);
-    if (text !== null && stripLegacyFrontmatter(text) === decided) await setBase(view.path(name), text);
+    if (text !== null && stripLegacyFrontmatter(text) === decided) await setBase(view.path(name), text, null);
   }
 
   async function readFolderCopy(noteId: string, copy: FolderConflictCopy): Promise<FolderConflictCopy> {
@@ -862,6 +927,7 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
       guarded("adoptFileIntoIndex failed", async (files) => {
         const dir = (await folder.ensureNotesFolder()) as string;
         const path = pathIn(files, dir, fileName);
+        await loadBases(files, dir, await readMirrorEntries(files, dir));
         // The note was just made from the file's text: that text is the base
         // another editor's later save is judged against.
         forgetFile(path);
@@ -869,13 +935,13 @@ export function createNotesMirror({ source, folder, now = Date.now }: MirrorOpti
           // Timed before the read: a save landing in between shows as a later change.
           const { mtime } = await files.stat(path);
           const text = await files.readTextFile(path);
-          await setBase(path, text);
+          await setBase(path, text, mtime);
           if (mtime !== null) verified.set(path, { body: text, mtime });
         } catch {
           // unreadable: judged by its times, as a file of an older index
         }
         const entries = { ...(await readMirrorEntries(files, dir)) };
-        entries[noteId] = entryFor(fileName, path);
+        entries[noteId] = entryFor(fileName);
         await writeMirrorIndex(files, dir, entries);
       }),
     async readMirrorIndex(dir) {

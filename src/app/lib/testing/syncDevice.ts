@@ -10,6 +10,7 @@ import { createConflictResolver } from "../conflicts";
 import { createLocalFiles } from "../localFiles";
 import { createMarkdownIntake, type PathMapStore } from "../openedFiles";
 import { createNotesApi, type NotesApi, type TokenSource } from "../notesApi";
+import { idbMirrorBases } from "../mirrorBases";
 import { createNotesMirror } from "../notesMirror";
 import { outboxFor, type Outbox } from "../outbox";
 import { createSyncEngine, type VaultStore } from "../notesSync";
@@ -108,9 +109,10 @@ export function createSimDevice(options: SimDeviceOptions): SimDevice {
   const files = createNodeFiles({ appDataDir, homeDir, clock: clock.now });
   const source = () => files;
   const localFiles = createLocalFiles(source);
-  const mirror = createNotesMirror({ source, folder: localFiles, now: clock.now });
+  const idb = new IDBFactory();
+  const mirror = createNotesMirror({ source, folder: localFiles, now: clock.now, bases: idbMirrorBases(() => idb) });
   const stamps = createStampRegistry();
-  const vault = idbVaultOn(new IDBFactory());
+  const vault = idbVaultOn(idb);
   let pathMap: Record<string, string> = {};
   const paths: PathMapStore = { read: () => ({ ...pathMap }), write: (m) => void (pathMap = { ...m }) };
 
