@@ -98,6 +98,16 @@ describe("mergePull", () => {
     if (c.expect.content) expect(got.content).toBe(c.expect.content);
   });
 
+  it("keeps a clean record the cloud repeats as the same object, and takes any field the row changes or adds", () => {
+    const kept = asSynced(row("a"));
+    const covered = asSynced(row("b"));
+    const merged = mergePull([kept, covered], [row("a"), row("b", { thumbnailUrl: "https://img.test/b.png" })], () => false);
+    expect(merged.find((r) => r.id === "a")).toBe(kept);
+    expect(merged.find((r) => r.id === "b")).toMatchObject({ thumbnailUrl: "https://img.test/b.png", dirty: false });
+    const uncovered = mergePull([{ ...covered, thumbnailUrl: "https://img.test/old.png" }], [row("b")], () => false);
+    expect(uncovered[0].thumbnailUrl).toBeUndefined();
+  });
+
   it("keeps dirty, never-synced and local-file records missing from the cloud, drops clean synced ones", () => {
     const local = [
       asSynced(row("gone")),

@@ -96,10 +96,26 @@ export function mergePull(
   return out.sort(newestFirst);
 }
 
+const BOOKKEEPING = new Set(["baseUpdatedAt", "dirty", "conflictServer"]);
+
+/** Whether the row says exactly what the clean record holds: taking it would change nothing. */
+function repeats(mine: VaultNote, row: ApiNote): boolean {
+  if (mine.dirty || mine.conflictServer || mine.baseUpdatedAt !== row.updatedAt) return false;
+  if (mine.trashed !== (row.trashed ?? false)) return false;
+  const asRecord = row as unknown as VaultNote;
+  for (const key in row) if (key !== "trashed" && !sameField(mine, asRecord, key as keyof VaultNote)) return false;
+  for (const key in mine) {
+    if (!BOOKKEEPING.has(key) && !(key in row) && (mine[key as keyof VaultNote] ?? null) !== null) return false;
+  }
+  return true;
+}
+
 function mergeRow(mine: VaultNote, row: ApiNote, isOwn: OwnStampTest): VaultNote {
   // Stamps only grow: a row older than the base comes from a list that left
   // before this device's write was answered, and holds nothing new.
   if (mine.baseUpdatedAt && row.updatedAt < mine.baseUpdatedAt) return mine;
+  // The usual case: the record stays the very same object, with nothing to copy or write.
+  if (repeats(mine, row)) return mine;
   // A dirty record whose exact text the server already holds is confirmed.
   if (!mine.dirty || contentEqual(mine, row)) return asSynced(row);
   const ownEcho = isOwn(row.id, row.updatedAt);
@@ -240,6 +256,7 @@ function sameField(a: VaultNote, b: VaultNote, key: keyof VaultNote): boolean {
 }
 
 function sameRecord(a: VaultNote | undefined, b: VaultNote): boolean {
+  if (a === b) return true;
   if (!a) return false;
   for (const key in a) if (!sameField(a, b, key as keyof VaultNote)) return false;
   for (const key in b) if (!(key in a) && !sameField(a, b, key as keyof VaultNote)) return false;
