@@ -151,6 +151,55 @@ describe("a mirror file edited elsewhere while a pull brought newer text", () =>
   });
 });
 
+describe("another editor's save taken in while the note stayed open in the app", () => {
+  const files = (d: SimDevice) =>
+    Object.fromEntries(
+      readdirSync(d.folder)
+        .filter((n) => n.endsWith(".md"))
+        .map((n) => [n, readFileSync(join(d.folder, n), "utf8")]),
+    );
+
+  const decisions: [ConflictChoice, Record<string, string>][] = [
+    ["mine", { "Essay.md": "typed in the app" }],
+    ["theirs", { "Essay.md": "saved in another editor" }],
+    ["both", { "Essay.md": "typed in the app", "Essay (conflict 3 Mar).md": "saved in another editor" }],
+  ];
+  it.each(decisions.flatMap(([choice, folder]) => [true, false].map((sent) => [choice, folder, sent] as const)))(
+    "is not written over by the app's next save; %s decides (taken-in text sent: %s)",
+    async (choice, folder, sent) => {
+      const note = await a.engine.vaultCreateNote(SIM_USER, { title: "Essay", content: "v1" });
+      await a.sync();
+      await a.mirror.whenIdle();
+      world.clock.advance(10_000);
+      await a.writeExternally("Essay.md", "saved in another editor");
+      world.clock.advance(10_000);
+      // Unsent: the connection drops after the pull, before the taken-in text goes out.
+      if (!sent) {
+        a.duringPull = async () => {
+          a.online = false;
+        };
+      }
+      await a.sync();
+      expect(await a.vault.get(SIM_USER, note.id)).toMatchObject({ content: "saved in another editor", dirty: !sent });
+      // The page still shows the text it opened with, and saves what was typed over it.
+      const shown = (await a.vault.get(SIM_USER, note.id))!;
+      await a.engine.vaultSaveEdit(SIM_USER, { ...shown, content: "typed in the app", editedFrom: "v1" });
+      await a.mirror.whenIdle();
+      expect((await a.vault.get(SIM_USER, note.id))!.conflictServer).toMatchObject({
+        content: "saved in another editor",
+        fromFile: "Essay.md",
+      });
+      expect(files(a)).toEqual({ "Essay.md": "saved in another editor" });
+      a.online = true;
+      await a.resolveConflict(SIM_USER, note.id, choice, a.client, { locale: "en-GB" });
+      await a.sync();
+      await a.mirror.whenIdle();
+      expect(files(a)).toEqual(folder);
+      expect(world.server.rows().map((r) => r.content).sort()).toEqual(Object.values(folder).sort());
+    },
+  );
+});
+
 it("labels the date as day and short month in the locale", () => {
   expect(conflictDateLabel(new Date("2026-03-03T12:00:00Z"), "en-GB")).toBe("3 Mar");
 });

@@ -857,7 +857,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     const content = stripLegacyFrontmatter(text);
     if (content === note.content) return null;
     const title = stemOf(fileName).trim() || "Untitled";
-    return { ...note, title, content, updatedAt: isoNow(now()), dirty: true };
+    return { ...note, title, content, updatedAt: isoNow(now()), dirty: true, takenFromFile: fileName };
   }
 
   /**

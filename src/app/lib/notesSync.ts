@@ -96,7 +96,7 @@ export function mergePull(
   return out.sort(newestFirst);
 }
 
-const BOOKKEEPING = new Set(["baseUpdatedAt", "dirty", "conflictServer"]);
+const BOOKKEEPING = new Set(["baseUpdatedAt", "dirty", "conflictServer", "takenFromFile"]);
 
 /** Whether the row says exactly what the clean record holds: taking it would change nothing. */
 function repeats(mine: VaultNote, row: ApiNote): boolean {

@@ -51,9 +51,28 @@ describe("record transforms", () => {
   });
 
   // An editor says which text it typed over. A clean record holding another
-  // service text came in under the open editor: that text was never seen, so
-  // it becomes the conflict copy instead of being written over.
+  // service text came in under the open editor, or an unsent record holding
+  // another editor's save taken from the note's file: that text was never
+  // seen, so it becomes the conflict copy instead of being written over.
   it.each([
+    {
+      case: "another editor's save taken from the file under the editor",
+      previous: { dirty: true, content: "saved in another editor", takenFromFile: "Plan.md" },
+      editedFrom: "opened",
+      copy: true,
+    },
+    {
+      case: "another editor's save taken from the file, already sent",
+      previous: { dirty: false, content: "saved in another editor", takenFromFile: "Plan.md" },
+      editedFrom: "opened",
+      copy: true,
+    },
+    {
+      case: "edit made on the file's text",
+      previous: { dirty: true, content: "saved in another editor", takenFromFile: "Plan.md" },
+      editedFrom: "saved in another editor",
+      copy: false,
+    },
     { case: "service text pulled under the editor", previous: { dirty: false, content: "pulled" }, editedFrom: "opened", copy: true },
     { case: "edit made on the vault's text", previous: { dirty: false, content: "opened" }, editedFrom: "opened", copy: false },
     { case: "no word from the editor", previous: { dirty: false, content: "pulled" }, editedFrom: undefined, copy: false },
@@ -61,12 +80,15 @@ describe("record transforms", () => {
     { case: "never pushed", previous: { dirty: false, content: "pulled", baseUpdatedAt: null }, editedFrom: "opened", copy: false },
     { case: "edit already equals the vault's text", previous: { dirty: false, content: "mine" }, editedFrom: "opened", copy: false },
   ])("an edit over unseen text: $case", ({ previous, editedFrom, copy }) => {
-    const before = record({ updatedAt: T2, baseUpdatedAt: T2, ...previous });
+    const before: VaultNote = record({ updatedAt: T2, baseUpdatedAt: T2, ...previous });
     const { trashed: _omitted, ...edit } = apiNote({ content: "mine", updatedAt: T3 });
     const next = asDirtyLocal({ ...edit, editedFrom }, before);
     expect(next).toMatchObject({ content: "mine", dirty: true, baseUpdatedAt: before.baseUpdatedAt });
     expect(next).not.toHaveProperty("editedFrom");
-    expect(next.conflictServer).toEqual(copy ? expect.objectContaining({ content: previous.content, updatedAt: T2 }) : null);
+    expect(next).not.toHaveProperty("takenFromFile");
+    const fromFile = before.takenFromFile ? { fromFile: before.takenFromFile } : {};
+    expect(next.conflictServer).toEqual(copy ? expect.objectContaining({ content: previous.content, updatedAt: T2, ...fromFile }) : null);
+    if (copy && !before.takenFromFile) expect(next.conflictServer).not.toHaveProperty("fromFile");
   });
 
   it("a synced record is clean at its own stamp", () => {

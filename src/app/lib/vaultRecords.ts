@@ -12,6 +12,12 @@ export interface VaultNote extends Omit<ApiNote, "conflictServer"> {
   dirty: boolean;
   /** The server's diverging copy while both sides changed; null when clean. */
   conflictServer: ApiNote | null;
+  /**
+   * The notes-folder file whose text, saved there by another editor, this
+   * record holds (the folder check took it in; sending it keeps the mark,
+   * an edit in the app or another device's text ends it).
+   */
+  takenFromFile?: string;
 }
 
 /**
@@ -31,31 +37,35 @@ export interface PushedFields {
 
 /**
  * A local edit: dirty, carrying the previous record's base and conflict copy.
- * When the previous record is the service's text and the edit was made on
- * another text (a pull landed under an open editor), that service text was
- * never seen by the writer: it becomes the conflict copy, as if the pull had
- * met the edit, instead of being written over.
+ * When the edit was made on another text than the previous record holds, and
+ * that text is the service's (a pull landed under an open editor) or another
+ * editor's save taken from the note's file, the writer never saw it: it
+ * becomes the conflict copy, as if it had met the edit, instead of being
+ * written over.
  */
 export function asDirtyLocal(note: NoteInput, previous?: VaultNote | null): VaultNote {
-  const { editedFrom, ...edit } = note;
-  const unseen =
-    previous &&
-    editedFrom !== undefined &&
-    !previous.dirty &&
-    previous.baseUpdatedAt !== null &&
-    previous.content !== editedFrom &&
-    previous.content !== edit.content;
+  const { editedFrom, takenFromFile: _taken, ...edit } = note as NoteInput & Pick<VaultNote, "takenFromFile">;
   return {
     ...edit,
     trashed: edit.trashed ?? false,
     baseUpdatedAt: previous?.baseUpdatedAt ?? null,
-    conflictServer: previous?.conflictServer ?? (unseen ? vaultToApiNote(previous) : null),
+    conflictServer: previous?.conflictServer ?? unseenCopy(previous, editedFrom, edit.content),
     dirty: true,
   };
 }
 
+/** The previous record's text as a conflict copy, when an edit made on `editedFrom` would write over it unseen. */
+function unseenCopy(previous: VaultNote | null | undefined, editedFrom: string | undefined, content: string): ApiNote | null {
+  if (!previous || editedFrom === undefined || previous.content === editedFrom || previous.content === content) return null;
+  const copy = vaultToApiNote(previous);
+  // Another editor's save reads as the file's copy, sent or not.
+  if (previous.takenFromFile) return { ...copy, fromFile: previous.takenFromFile } as ApiNote;
+  return !previous.dirty && previous.baseUpdatedAt !== null ? copy : null;
+}
+
 /** A record that agrees with the server at the note's own stamp. */
-export function asSynced(note: NoteInput): VaultNote {
+export function asSynced(input: NoteInput): VaultNote {
+  const { takenFromFile: _taken, ...note } = input as NoteInput & Pick<VaultNote, "takenFromFile">;
   return {
     ...note,
     trashed: note.trashed ?? false,
@@ -66,7 +76,7 @@ export function asSynced(note: NoteInput): VaultNote {
 }
 
 export function vaultToApiNote(record: VaultNote): ApiNote {
-  const { baseUpdatedAt: _base, dirty: _dirty, conflictServer: _conflict, ...note } = record;
+  const { baseUpdatedAt: _base, dirty: _dirty, conflictServer: _conflict, takenFromFile: _taken, ...note } = record;
   return note;
 }
 
@@ -147,5 +157,6 @@ export function applyPushResponse(
   for (const field of PUBLISH_FIELDS) {
     if (row[field] !== undefined) Object.assign(confirmed, { [field]: row[field] });
   }
-  return asSynced(confirmed);
+  const synced = asSynced(confirmed);
+  return current.takenFromFile ? { ...synced, takenFromFile: current.takenFromFile } : synced;
 }

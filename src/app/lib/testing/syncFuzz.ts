@@ -342,6 +342,8 @@ export async function runSyncFuzz({
         }
         const counts = idle && previous !== null && (await outsideEditCounts(d, id, file, previous));
         release(previous);
+        // The editor saves over what the file holds now: a mirror write racing it may have landed since the read.
+        release(textOf(d, file));
         dropOutside((o) => o.device === d && o.file === file);
         await d.writeExternally(file, text);
         if (counts && !doomed.has(id)) outside.set(text, { device: d, file, id });
