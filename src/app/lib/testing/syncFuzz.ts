@@ -84,10 +84,10 @@ export async function runSyncFuzz({
     devices.push(target.device(String.fromCharCode(65 + i), `fuzz-${seed}-${i}-${Date.now()}`));
   }
   if (traceFiles) for (const d of devices) traceFileWrites(d, log);
-  const vaultWrites: { id: string; content: string; line: string }[] = [];
+  const vaultWrites: { id: string; content: string | null; line: string }[] = [];
   if (traceVault) {
     for (const d of devices) {
-      traceVaultWrites(d, (r, line) => vaultWrites.push({ id: r.id, content: r.content, line: `after line ${trace.length - 1}: ${line}` }));
+      traceVaultWrites(d, (id, content, line) => vaultWrites.push({ id, content, line: `after line ${trace.length - 1}: ${line}` }));
     }
   }
   const scope = devices[0].scope;
@@ -212,15 +212,19 @@ export async function runSyncFuzz({
     })(), d);
   }
 
-  async function allContents(): Promise<Set<string>> {
-    const texts = new Set<string>();
+  /** Every text a vault, a conflict copy or the service holds, with a note holding it. */
+  async function allContents(): Promise<Map<string, string>> {
+    const texts = new Map<string, string>();
+    const add = (text: string, id: string) => {
+      if (!texts.has(text)) texts.set(text, id);
+    };
     for (const d of devices) {
       for (const r of await d.vault.list(scope)) {
-        texts.add(r.content);
-        if (r.conflictServer) texts.add(r.conflictServer.content);
+        add(r.content, r.id);
+        if (r.conflictServer) add(r.conflictServer.content, r.id);
       }
     }
-    for (const r of await target.serverRows()) texts.add(r.content);
+    for (const r of await target.serverRows()) add(r.content, r.id);
     return texts;
   }
 
@@ -229,10 +233,12 @@ export async function runSyncFuzz({
       const texts = await allContents();
       for (const [text, id] of live) if (!texts.has(text)) fail(`text saved into ${id} is gone: ${JSON.stringify(text)}\n${await describe(id, text)}`);
       for (const [text, o] of [...outside]) {
-        if (texts.has(text)) {
-          // Taken in: from here on it is a note's text like any other.
+        const holder = texts.get(text);
+        if (holder !== undefined) {
+          // Taken in (into its note, or a new note made from a file another
+          // editor saved): from here on it is that note's text like any other.
           outside.delete(text);
-          keep(text, o.id);
+          keep(text, holder);
         } else if (!folderHolds(o.device, text)) {
           fail(`another editor's save in ${o.device.name}'s ${o.file} (${o.id}) is gone: ${JSON.stringify(text)}\n${await describe(o.id, text)}\n${o.device.name}'s folder:\n${folderListing(o.device)}`);
         }
@@ -473,13 +479,18 @@ export async function runSyncFuzz({
 }
 
 /** Logs the device's writes and removals of notes-folder files as they land, and what its folder checks took in. */
-/** Every record a device's vault is given, by note, with the code that gave it. */
-function traceVaultWrites(d: SimDevice, note: (record: VaultNote, line: string) => void): void {
-  const { put, putMany } = d.vault;
+/** Every record a device's vault is given or loses, by note, with the code that did it. */
+function traceVaultWrites(d: SimDevice, note: (id: string, content: string | null, line: string) => void): void {
+  const { put, putMany, delete: remove } = d.vault;
+  const callers = () =>
+    (new Error().stack ?? "").split("\n").slice(3, 7).map((l) => l.trim().replace(/^at /, "").replace(/\(.*\/src\//, "(")).join(" < ");
   const record = (r: VaultNote) => {
-    const callers = (new Error().stack ?? "").split("\n").slice(3, 6).map((l) => l.trim().replace(/^at /, "").replace(/\(.*\/src\//, "("));
     const copy = r.conflictServer ? ` copy ${JSON.stringify(r.conflictServer.content.slice(0, 12))}` : "";
-    note(r, `${d.name} vault ← ${JSON.stringify(r.content.slice(0, 12))} base ${r.baseUpdatedAt} ${r.dirty ? "dirty" : "clean"}${copy}, from ${callers.join(" < ")}`);
+    note(r.id, r.content, `${d.name} vault ← ${JSON.stringify(r.content.slice(0, 12))} base ${r.baseUpdatedAt} ${r.dirty ? "dirty" : "clean"}${copy}, from ${callers()}`);
+  };
+  d.vault.delete = (scope, id) => {
+    note(id, null, `${d.name} vault: deleted, from ${callers()}`);
+    return remove(scope, id);
   };
   d.vault.put = (scope, r) => {
     record(r);
