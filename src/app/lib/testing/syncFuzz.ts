@@ -84,6 +84,15 @@ export async function runSyncFuzz({
     devices.push(target.device(String.fromCharCode(65 + i), `fuzz-${seed}-${i}-${Date.now()}`));
   }
   if (traceFiles) for (const d of devices) traceFileWrites(d, log);
+  // Texts written to a file while another editor's save to it was on its way, by path.
+  const writtenMeanwhile = new Map<string, Set<string>>();
+  for (const d of devices) {
+    const write = d.files.writeTextFile;
+    d.files.writeTextFile = async (path, text) => {
+      await write(path, text);
+      writtenMeanwhile.get(path)?.add(text);
+    };
+  }
   const vaultWrites: { id: string; content: string | null; line: string }[] = [];
   if (traceVault) {
     for (const d of devices) {
@@ -348,10 +357,13 @@ export async function runSyncFuzz({
         }
         const counts = idle && previous !== null && (await outsideEditCounts(d, id, file, previous));
         release(previous);
-        // The editor saves over what the file holds now: a mirror write racing it may have landed since the read.
-        release(textOf(d, file));
         dropOutside((o) => o.device === d && o.file === file);
+        // A mirror write racing the save may land in between and be saved over too.
+        const path = join(d.folder, file);
+        writtenMeanwhile.set(path, new Set());
         await d.writeExternally(file, text);
+        for (const raced of writtenMeanwhile.get(path) ?? []) if (raced !== text) release(raced);
+        writtenMeanwhile.delete(path);
         if (counts && !doomed.has(id)) outside.set(text, { device: d, file, id });
       });
     } else if (roll < 79) {
