@@ -26,17 +26,18 @@ const cardsWith = async (app, text) => (await cardTexts(app)).filter((t) => t.in
 const editorText = (app) =>
   app.execute(`const e = document.querySelector('.ProseMirror'); return e ? e.innerText : null;`);
 
-// Presses the button with this accessible name (label or text) with a real pointer click.
-async function clickButton(app, name) {
+// Presses the button with this accessible name (label or text) with a real pointer click; with
+// `within`, the one inside the first element that selector finds.
+async function clickButton(app, name, within = 'body') {
   const found = await app.execute(
-    `const name = arguments[0];
-     const button = [...document.querySelectorAll('button')].find(
+    `const [name, within] = arguments;
+     const button = [...(document.querySelector(within)?.querySelectorAll('button') ?? [])].find(
        (b) => (b.getAttribute('aria-label') || b.innerText).trim() === name);
      if (!button) return false;
      document.querySelectorAll('[data-test-press]').forEach((b) => b.removeAttribute('data-test-press'));
      button.setAttribute('data-test-press', '');
      return true;`,
-    [name],
+    [name, within],
   );
   if (!found) return false;
   await app.clickElement('[data-test-press]');
@@ -312,5 +313,57 @@ describe('the workspace in the application', () => {
     });
     await backToList(app);
     assert.equal((await cardsWith(app, 'Morning pages')).length, 1);
+  });
+
+  test("another editor's save of an open note's file, typed over in the page, waits on the note's card", async () => {
+    const stamps = async () => (await service.notes()).map((row) => row.updatedAt).sort();
+    const count = (await stamps()).length;
+    assert.ok(await clickButton(app, 'New note'));
+    await waitFor(() => app.execute(`return !!document.querySelector('.ProseMirror');`), { what: 'the editor' });
+    await app.typeInto('.ProseMirror', 'Tide tables at dawn');
+    const folder = join(app.dataDir, 'notes');
+    const file = await waitFor(
+      async () => {
+        for (const name of (await readdir(folder)).filter((n) => n.endsWith('.md'))) {
+          if ((await readFile(join(folder, name), 'utf8')).includes('Tide tables at dawn')) return name;
+        }
+        return null;
+      },
+      { what: "the new note's file" },
+    );
+    // A sync (what the sync line does when clicked) leaves the note in agreement with the service.
+    const syncNow = () => app.execute(`window.dispatchEvent(new Event('force-sync'));`);
+    const toSync = () => app.execute(`return /\\d+ to sync/.test(document.body.innerText);`);
+    await waitFor(async () => (await stamps()).length === count + 1, { what: 'the new note on the service' });
+    await syncNow();
+    await waitFor(async () => !(await toSync()), { what: 'nothing left to sync' });
+    const before = (await stamps()).join();
+    // The page stays open while another editor saves the file; the next sync takes the save in and sends it.
+    await writeFile(join(folder, file), 'Tide tables at dawn, corrected in another editor\n');
+    await syncNow();
+    await waitFor(async () => (await stamps()).join() !== before, { timeout: 20000, what: 'the taken-in text sent' });
+    // The page still shows its own text: what is typed there now was typed over that.
+    await app.typeInto('.ProseMirror', ' and dusk');
+    await waitFor(
+      () => app.execute(`return document.body.innerText.includes('This note changed in another editor');`),
+      { timeout: 20000, what: "the conflict card for the other editor's save" },
+    );
+    assert.equal(await readFile(join(folder, file), 'utf8'), 'Tide tables at dawn, corrected in another editor\n');
+    // The editor's introduction, when this test runs on its own.
+    if (await clickButton(app, 'Begin writing')) {
+      await waitFor(() => app.execute(`return !document.querySelector('[class*="tdl-intro-layer"]');`), { what: 'the intro to close' });
+    }
+    await screenshot('folder-conflict');
+    assert.ok(await clickButton(app, 'Keep both', '.tdl-workspace-editor'));
+    await waitFor(
+      async () => {
+        const texts = await Promise.all(
+          (await readdir(folder)).filter((n) => n.endsWith('.md')).map((n) => readFile(join(folder, n), 'utf8')),
+        );
+        return texts.some((t) => t.includes('Tide tables at dawn and dusk')) && texts.some((t) => t.includes('corrected in another editor'));
+      },
+      { what: 'both texts in the notes folder' },
+    );
+    await backToList(app);
   });
 });

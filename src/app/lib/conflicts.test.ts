@@ -200,6 +200,8 @@ describe("another editor's save taken in while the note stayed open in the app",
   );
 });
 
-it("labels the date as day and short month in the locale", () => {
-  expect(conflictDateLabel(new Date("2026-03-03T12:00:00Z"), "en-GB")).toBe("3 Mar");
+it("labels the date as day and short month in the locale; a locale that is no language tag gets the default", () => {
+  const date = new Date("2026-03-03T12:00:00Z");
+  expect(conflictDateLabel(date, "en-GB")).toBe("3 Mar");
+  expect(conflictDateLabel(date, "c")).toBe(conflictDateLabel(date));
 });

@@ -21,7 +21,13 @@ export interface ResolveOptions {
 
 /** Day number and short month in the user's locale, e.g. "3 Mar". */
 export function conflictDateLabel(date: Date, locale?: string): string {
-  return new Intl.DateTimeFormat(locale, { day: "numeric", month: "short" }).format(date);
+  const options: Intl.DateTimeFormatOptions = { day: "numeric", month: "short" };
+  try {
+    return new Intl.DateTimeFormat(locale, options).format(date);
+  } catch {
+    // Not a language tag (a system set to the POSIX locale reports "c"): the default locale's.
+    return new Intl.DateTimeFormat(undefined, options).format(date);
+  }
 }
 
 /**

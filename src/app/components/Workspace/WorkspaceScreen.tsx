@@ -16,6 +16,7 @@ import { createNoteActions, installNewNoteShortcut, type NoteActionsInputs } fro
 import type { NotesApi } from "../../lib/notesApi";
 import { findNoteBySlug } from "../../lib/slugs";
 import { rehostImageUrl, uploadAudio, uploadImage } from "../../lib/uploads";
+import { userLocale } from "../../lib/userLocale";
 import { EditorSkeleton } from "../Chrome/EditorSkeleton";
 import { ShortcutsOverlay } from "../Chrome/ShortcutsOverlay";
 import { IntroCard } from "../IntroCards/IntroCard";
@@ -73,7 +74,7 @@ export function WorkspaceScreen({ loading, api, userKey, author, getToken, blogC
     keyboardRelay: relay.current,
     vaultUserId: userKey,
     livePath: () => livePath.current,
-    locale: typeof navigator === "undefined" ? undefined : navigator.language,
+    locale: userLocale(),
   };
   const actions = useMemo(() => createNoteActions(() => inputs.current as NoteActionsInputs), []);
 
