@@ -201,6 +201,17 @@ describe("sync cycles between devices", () => {
 
   const mdFiles = (folder: string) => readdirSync(folder).filter((n) => n.endsWith(".md")).sort();
 
+  it("a save sent at once, as the editor does, is off the count to send when its answer comes", async () => {
+    const a = world.device("a");
+    const note = await a.engine.vaultCreateNote(SIM_USER, { title: "Shared", content: "v1" });
+    await a.sync();
+    const saved = await a.engine.vaultSaveEdit(SIM_USER, { ...(await a.vault.get(SIM_USER, note.id))!, content: "v2" });
+    expect(a.engine.getSyncSnapshot().pendingCount).toBe(1);
+    const sent = { title: saved.title, content: saved.content, category: saved.category };
+    await a.engine.storeWriteAnswer(SIM_USER, sent, await a.client.update(note.id, { ...sent, baseUpdatedAt: saved.baseUpdatedAt }));
+    expect(a.engine.getSyncSnapshot()).toMatchObject({ pendingCount: 0, conflictCount: 0 });
+  });
+
   it("ten triggers during a cycle cost exactly one more cycle", async () => {
     const a = world.device("a");
     const list = vi.fn(async () => []);

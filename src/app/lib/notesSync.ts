@@ -354,16 +354,21 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
   }
 
   async function storeWriteAnswer(scope: string, pushed: PushedFields, row: ApiNote): Promise<VaultNote | null> {
-    const { folded, conflicted } = await withVaultLock(scope, async () => {
+    const { folded, conflicted, settled } = await withVaultLock(scope, async () => {
       const current = await vault.get(scope, row.id);
-      if (!current) return { folded: null, conflicted: false };
+      if (!current) return { folded: null, conflicted: false, settled: false };
       const next = foldWriteAnswer(current, pushed, row, deps.isOwnStamp);
       await vault.put(scope, next);
-      return { folded: next, conflicted: !!next.conflictServer && !current.conflictServer };
+      return {
+        folded: next,
+        conflicted: !!next.conflictServer && !current.conflictServer,
+        settled: current.dirty && !next.dirty,
+      };
     });
-    // A running cycle reports the conflict when it ends.
-    if (conflicted && snapshot.status !== "syncing") {
-      emit({ status: "conflict", ...countsOf(await vault.list(scope)) });
+    // A running cycle reports the conflict (or the count left to send) when it ends.
+    if (snapshot.status !== "syncing") {
+      if (conflicted) emit({ status: "conflict", ...countsOf(await vault.list(scope)) });
+      else if (settled) await emitLocalEditStatus(scope);
     }
     return folded;
   }
