@@ -12,7 +12,7 @@
 // of the key plus the frame's work (animation-frame callbacks, style, layout,
 // paint), without any waiting.
 //
-// Run: node bench/typing/run.mjs [keystrokes] [--profile]
+// Run: node bench/typing/run.mjs [keystrokes] [--profile] [--focus-off]
 // --profile also records 60 keys per size (frame rate unlimited) and prints
 // where their time goes: trace events by self time, and the editor's
 // functions by self time.
@@ -24,6 +24,8 @@ import { functionSelfTimes, top } from "../cpuProfile.mjs";
 
 const options = process.argv.slice(2);
 const PROFILE = options.includes("--profile");
+// --focus-off: focus mode off, to see what the dimming costs.
+const FOCUS_MODE = !options.includes("--focus-off");
 const KEYSTROKES = Number(options.find((option) => /^\d+$/.test(option)) ?? 300);
 const PROFILED_KEYSTROKES = 60;
 const SIZES = [
@@ -75,9 +77,9 @@ function percentile(sorted, p) {
 async function openNote(browser, origin, words) {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1200, height: 900 });
-  await page.addInitScript((value) => {
-    window.__harnessConfig = { value, focusMode: true };
-  }, makeNote(words));
+  await page.addInitScript((config) => {
+    window.__harnessConfig = config;
+  }, { value: makeNote(words), focusMode: FOCUS_MODE });
   await page.goto(`${origin}/`);
   const openMs = await page.evaluate(
     () =>
