@@ -414,7 +414,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
   /**
    * Whether the file holds a text other than the one the mirror last put
    * there (and other than `known` texts), read now whatever the last folder
-   * check saw: asked before the file goes. Without a base (an older index)
+   * check saw: asked before the file goes. Without a base (none kept for the file)
    * nothing can tell.
    */
   async function holdsOtherSave(view: FolderView, name: string, entry: MirrorEntry | undefined, known: readonly string[]): Promise<boolean> {
@@ -813,7 +813,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
    * rewrites it; changed too, both sides moved and the file's text becomes
    * the note's conflict copy. Otherwise the file's times decide, so an
    * unchanged folder costs one stat per note, not one read. Without a base
-   * (an older index) a dirty note's text wins.
+   * (none kept for the file) a dirty note's text wins.
    */
   async function judgeFileText(
     path: string,
@@ -938,7 +938,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
           await setBase(path, text, mtime);
           if (mtime !== null) verified.set(path, { body: text, mtime });
         } catch {
-          // unreadable: judged by its times, as a file of an older index
+          // unreadable: judged by its times, as a file without a base
         }
         const entries = { ...(await readMirrorEntries(files, dir)) };
         entries[noteId] = entryFor(fileName);
