@@ -812,7 +812,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
    * last put there: still that text, the vault alone moved and the next pass
    * rewrites it; changed too, both sides moved and the file's text becomes
    * the note's conflict copy. Otherwise the file's times decide, so an
-   * unchanged folder costs one stat per note, not one read. Without a base
+   * unchanged folder costs one folder listing, not a read per note. Without a base
    * (none kept for the file) a dirty note's text wins.
    */
   async function judgeFileText(
