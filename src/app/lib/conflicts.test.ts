@@ -23,6 +23,14 @@ async function conflicted(cloudTitle = "Meeting"): Promise<void> {
   expect((await a.vault.get(SIM_USER, id))!.conflictServer).not.toBeNull();
 }
 
+/** The markdown files in a device's notes folder, by name, with their text. */
+const files = (d: SimDevice) =>
+  Object.fromEntries(
+    readdirSync(d.folder)
+      .filter((n) => n.endsWith(".md"))
+      .map((n) => [n, readFileSync(join(d.folder, n), "utf8")]),
+  );
+
 beforeEach(() => {
   world = createSimWorld(Date.parse("2026-03-03T09:00:00.000Z"));
   a = world.device("a");
@@ -69,13 +77,6 @@ describe("resolveConflict", () => {
 });
 
 describe("a mirror file edited elsewhere while a pull brought newer text", () => {
-  const files = (d: SimDevice) =>
-    Object.fromEntries(
-      readdirSync(d.folder)
-        .filter((n) => n.endsWith(".md"))
-        .map((n) => [n, readFileSync(join(d.folder, n), "utf8")]),
-    );
-
   /** a mirrored "v1"; b saved "from b"; another editor on a then saved "outside" over the old text. */
   async function editedOnBothSides(): Promise<void> {
     const note = await a.engine.vaultCreateNote(SIM_USER, { title: "Essay", content: "v1" });
@@ -152,13 +153,6 @@ describe("a mirror file edited elsewhere while a pull brought newer text", () =>
 });
 
 describe("another editor's save taken in while the note stayed open in the app", () => {
-  const files = (d: SimDevice) =>
-    Object.fromEntries(
-      readdirSync(d.folder)
-        .filter((n) => n.endsWith(".md"))
-        .map((n) => [n, readFileSync(join(d.folder, n), "utf8")]),
-    );
-
   const decisions: [ConflictChoice, Record<string, string>][] = [
     ["mine", { "Essay.md": "typed in the app" }],
     ["theirs", { "Essay.md": "saved in another editor" }],
