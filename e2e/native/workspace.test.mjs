@@ -364,6 +364,10 @@ describe('the workspace in the application', () => {
       },
       { what: 'both texts in the notes folder' },
     );
+    // The copy kept as a new note opens in the editor.
+    await waitFor(async () => (await editorText(app))?.includes('corrected in another editor'), {
+      what: 'the kept copy open in the editor',
+    });
     await backToList(app);
   });
 });
