@@ -406,8 +406,8 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     entry: MirrorEntry | undefined,
     note: VaultNote | undefined,
   ): Promise<void> {
-    const held = note ? [mirrorBody(note), ...(isFolderCopy(note.conflictServer) ? [note.conflictServer.content] : [])] : [];
-    if (await holdsOtherSave(view, name, entry, held)) forgetFile(view.path(name));
+    const ownTexts = note ? [mirrorBody(note), ...(isFolderCopy(note.conflictServer) ? [note.conflictServer.content] : [])] : [];
+    if (await holdsOtherSave(view, name, entry, ownTexts)) forgetFile(view.path(name));
     else await removeFile(files, view, name);
   }
 
@@ -531,8 +531,8 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
         // Another editor's save there waits for the next folder check; a
         // rename would remove the file, so its text is read whatever the
         // last check saw.
-        const held = renaming ? await holdsOtherSave(view, name, entry, [body]) : false;
-        if (held || (entry?.file === name && (await holdsOutsideEdit(files, view, entry, note)))) {
+        const otherSaveThere = renaming ? await holdsOtherSave(view, name, entry, [body]) : false;
+        if (otherSaveThere || (entry?.file === name && (await holdsOutsideEdit(files, view, entry, note)))) {
           next[note.id] = entryFor(name, entry);
           continue;
         }
@@ -573,7 +573,6 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     const keptNames = Object.values(mirrorIndexNames(next));
     const keptLower = new Set(keptNames.map(lower));
     const keptByStem = new Map(keptNames.map((n) => [lower(stemOf(n)), n]));
-    const byId = new Map(notes.map((n) => [n.id, n]));
     const leftEntries = new Map(
       Object.entries(previous).filter(([id]) => !(id in next)).map(([id, entry]) => [lower(entry.file), { id, entry }]),
     );
@@ -589,7 +588,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
       if (!managed) continue;
       const left = leftEntries.get(nameLower);
       // one that stays goes at the next pass
-      await removeNoteFile(files, view, name, left?.entry, left && byId.get(left.id));
+      await removeNoteFile(files, view, name, left?.entry, left && notes.find((n) => n.id === left.id));
     }
 
     if (!sameIndex(previous, next)) await writeMirrorIndex(files, dir, next);
