@@ -2,25 +2,39 @@
 // for notes of 20,000 and 100,000 words, the time from a key press to the
 // next painted frame over a few hundred keys, and the time to open the note.
 //
-// Each size is measured twice: with the browser's usual 60 Hz frame clock,
-// where "key to frame" includes the wait for the next frame (on average half
-// a frame, up to a whole one: the display's cadence, not the editor's work),
-// and with the frame rate unlimited (--disable-frame-rate-limit,
-// --disable-gpu-vsync), where a frame follows as soon as the work is done, so
-// "key to frame" is the editor's own latency. The goal applies to the
-// unlimited figure. "Work per key" is the same in both: the editor's handling
-// of the key plus the frame's work (animation-frame callbacks, style, layout,
-// paint), without any waiting.
+// The figures come from the browser's own record of each key ("EventLatency"
+// in a trace): "key to painted frame" runs from the key event's creation to
+// the commit of the frame that shows it, the page's main thread having
+// handled the key and painted (style, layout, paint); "key to presented
+// frame" goes on until that frame is on screen, after raster and the display
+// compositor, which here run in software on the same few cores; "handling
+// the key" is the main thread's time on the key event alone.
 //
-// Run: node bench/typing/run.mjs [keystrokes] [--profile] [--focus-off]
+// Each size is measured with the browser's usual 60 Hz frame clock, where the
+// frame waits for the clock's next tick (the display's cadence, not the
+// editor's work), and with the frame rate unlimited
+// (--disable-frame-rate-limit, --disable-gpu-vsync), where a frame follows as
+// soon as the work is done. The goal applies to "key to painted frame" with
+// the frame rate unlimited.
+//
+// Every row is followed by the same text in a reference: a bare rich text
+// view (reference/), paragraphs only, no plugins or decorations, typed into
+// by the browser itself. It shows what a key costs in this browser on this
+// machine whatever the editor does.
+//
+// Run: node bench/typing/run.mjs [keystrokes] [--profile] [--focus-off] [--words=500,20000]
 // --profile also records 60 keys per size (frame rate unlimited) and prints
 // where their time goes: trace events by self time, and the editor's
-// functions by self time.
+// functions by self time and with what they call. A profile inflates the
+// browser's own functions (Selection.collapse above all); the figures above
+// are taken without one.
 import { buildHarness } from "../../e2e/editor/buildHarness.mjs";
 import { launchBrowser } from "../../e2e/lib/browser.mjs";
 import { serveFolder } from "../../e2e/lib/staticServer.mjs";
 import { rm } from "node:fs/promises";
-import { functionSelfTimes, top } from "../cpuProfile.mjs";
+import { fileURLToPath } from "node:url";
+import { EVENT_LATENCY_CATEGORIES, keyLatencies } from "./eventLatency.mjs";
+import { functionSelfTimes, functionTotalTimes, top } from "../cpuProfile.mjs";
 
 const options = process.argv.slice(2);
 const PROFILE = options.includes("--profile");
@@ -28,10 +42,15 @@ const PROFILE = options.includes("--profile");
 const FOCUS_MODE = !options.includes("--focus-off");
 const KEYSTROKES = Number(options.find((option) => /^\d+$/.test(option)) ?? 300);
 const PROFILED_KEYSTROKES = 60;
-const SIZES = [
+const GOALS = [
   { words: 20_000, goalMs: 8 },
   { words: 100_000, goalMs: 16 },
 ];
+// --words=500,20000: other sizes (a short note shows what any key costs on this machine).
+const wordsOption = options.find((option) => option.startsWith("--words="));
+const SIZES = wordsOption
+  ? wordsOption.slice("--words=".length).split(",").map((words) => GOALS.find((goal) => goal.words === Number(words)) ?? { words: Number(words) })
+  : GOALS;
 const FRAME_CLOCKS = [
   { name: "60 Hz frame clock", args: [] },
   { name: "frame rate unlimited", args: ["--disable-frame-rate-limit", "--disable-gpu-vsync"] },
@@ -115,40 +134,20 @@ async function typeKeys(page, count) {
 
 async function measure(browser, origin, words) {
   const { page, openMs } = await openNote(browser, origin, words);
-  // Each key press: from the event to the frame that shows it (the task after the next animation frame),
-  // which includes the wait for that frame; and the work alone: the editor's handling of the key
-  // (from the key event until the typed text has bubbled past the editor) plus the frame's work
-  // (animation-frame callbacks, style, layout, paint).
-  await page.evaluate(() => {
-    window.__latencies = [];
-    window.__work = [];
-    let handling = 0;
-    let keyTask = 0;
-    document.addEventListener("beforeinput", () => (keyTask = performance.now() - handling));
-    document.addEventListener(
-      "keydown",
-      (event) => {
-        const start = event.timeStamp;
-        handling = performance.now();
-        keyTask = 0;
-        requestAnimationFrame(() => {
-          const frame = performance.now();
-          const handled = keyTask;
-          setTimeout(() => {
-            window.__latencies.push(performance.now() - start);
-            window.__work.push(handled + performance.now() - frame);
-          }, 0);
-        });
-      },
-      { capture: true },
-    );
-  });
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on("Tracing.dataCollected", ({ value }) => events.push(...value));
+  const done = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+  await cdp.send("Tracing.start", { categories: EVENT_LATENCY_CATEGORIES, transferMode: "ReportEvents" });
   await typeKeys(page, KEYSTROKES);
-  const latencies = (await page.evaluate(() => window.__latencies)).sort((a, b) => a - b);
-  const work = (await page.evaluate(() => window.__work)).sort((a, b) => a - b);
+  await cdp.send("Tracing.end");
+  await done;
+  const keys = keyLatencies(events);
   const written = await page.evaluate(() => window.__harness.changes.at(-1)?.length ?? 0);
   await page.close();
-  return { openMs, latencies, work, written };
+  const sorted = (values) => values.sort((a, b) => a - b);
+  const figures = (name) => sorted(keys.map((key) => key[name]));
+  return { openMs, keys: keys.length, painted: figures("painted"), presented: figures("presented"), handling: figures("handling"), written };
 }
 
 /** Self time of each trace event name on the page's main thread, and of each function in the page's script. */
@@ -167,7 +166,7 @@ async function profile(browser, origin, words) {
   await cdp.send("Tracing.end");
   await done;
   await page.close();
-  return { trace: traceSelfTimes(events), script: functionSelfTimes(cpu) };
+  return { trace: traceSelfTimes(events), script: functionSelfTimes(cpu), calls: functionTotalTimes(cpu) };
 }
 
 /** Milliseconds of self time per event name on the busiest renderer main thread. */
@@ -188,31 +187,40 @@ function traceSelfTimes(events) {
   return totals;
 }
 
-const dir = await buildHarness({ minify: !PROFILE });
-const server = await serveFolder(dir);
+const figures = (values) => `p50 ${percentile(values, 50).toFixed(1)} ms, p95 ${percentile(values, 95).toFixed(1)} ms`;
+
+function report(label, { openMs, keys, painted, presented, handling }, goalMs, tail = "") {
+  const p95 = percentile(painted, 95);
+  const goal = goalMs ? ` (goal p95 < ${goalMs} ms: ${p95 < goalMs ? "met" : "missed"})` : "";
+  console.log(
+    `  ${label}: open ${openMs.toFixed(0)} ms; over ${keys} keys: key to painted frame ${figures(painted)}${goal}; ` +
+      `key to presented frame ${figures(presented)}; handling the key ${figures(handling)}${tail}`,
+  );
+}
+
+const editorDir = await buildHarness({ minify: !PROFILE });
+const referenceDir = await buildHarness({ root: fileURLToPath(new URL("./reference", import.meta.url)) });
+const editor = await serveFolder(editorDir);
+const reference = await serveFolder(referenceDir);
 try {
   for (const clock of FRAME_CLOCKS) {
     const browser = await launchBrowser({ args: clock.args });
     try {
       console.log(`${clock.name}:`);
       for (const { words, goalMs } of SIZES) {
-        const { openMs, latencies, work, written } = await measure(browser, server.origin, words);
-        const p50 = percentile(latencies, 50);
-        const p95 = percentile(latencies, 95);
-        const goal = clock.args.length ? ` (goal p95 < ${goalMs} ms: ${p95 < goalMs ? "met" : "missed"})` : "";
-        console.log(
-          `  ${words} words: open ${openMs.toFixed(0)} ms; key to frame over ${latencies.length} keys ` +
-            `p50 ${p50.toFixed(1)} ms, p95 ${p95.toFixed(1)} ms${goal}; ` +
-            `work per key p50 ${percentile(work, 50).toFixed(1)} ms, p95 ${percentile(work, 95).toFixed(1)} ms; body ${written} chars`,
-        );
+        const measured = await measure(browser, editor.origin, words);
+        report(`${words} words`, measured, clock.args.length ? goalMs : undefined, `; body ${measured.written} chars`);
+        report(`${words} words, reference`, await measure(browser, reference.origin, words));
       }
       if (PROFILE && clock.args.length) {
         for (const { words } of SIZES) {
-          const { trace, script } = await profile(browser, server.origin, words);
+          const { trace, script, calls } = await profile(browser, editor.origin, words);
           console.log(`  ${words} words, where ${PROFILED_KEYSTROKES} keys' time goes (self time, main thread):`);
           console.log(top(trace, 14, PROFILED_KEYSTROKES, "ms/key"));
           console.log(`  ${words} words, script functions (self time):`);
           console.log(top(script, 14, PROFILED_KEYSTROKES, "ms/key"));
+          console.log(`  ${words} words, script functions (total time, with what they call):`);
+          console.log(top(calls, 40, PROFILED_KEYSTROKES, "ms/key"));
         }
       }
     } finally {
@@ -220,6 +228,8 @@ try {
     }
   }
 } finally {
-  server.close();
-  await rm(dir, { recursive: true, force: true });
+  editor.close();
+  reference.close();
+  await rm(editorDir, { recursive: true, force: true });
+  await rm(referenceDir, { recursive: true, force: true });
 }

@@ -1,4 +1,5 @@
-// Builds the editor harness page with Vite into a temporary folder.
+// Builds the editor harness page (or another page of the tests and
+// benchmarks) with Vite into a temporary folder.
 import { build } from "vite";
 import react from "@vitejs/plugin-react";
 import { mkdtemp } from "node:fs/promises";
@@ -6,10 +7,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-const root = fileURLToPath(new URL("./harness", import.meta.url));
+const harness = fileURLToPath(new URL("./harness", import.meta.url));
 
-/** `minify: false` keeps function names readable in a profile. */
-export async function buildHarness({ minify = true } = {}) {
+/** `minify: false` keeps function names readable in a profile; `root`: the folder of the page's index.html. */
+export async function buildHarness({ minify = true, root = harness } = {}) {
   const outDir = await mkdtemp(join(tmpdir(), "tindral-editor-harness-"));
   await build({
     root,
