@@ -141,6 +141,29 @@ describe("long notes", () => {
     await page.close();
   });
 
+  test("a selection dragged past the bottom of the window, the page scrolling along, holds every block it passes over", async () => {
+    const page = await harness.open({ value: longNote() });
+    const start = await page.locator(".ProseMirror p").nth(3).boundingBox();
+    await page.mouse.move(start.x + 30, start.y + 5);
+    await page.mouse.down();
+    // Held at the window's bottom edge, the browser scrolls the page on and extends the selection.
+    for (let step = 0; step < 60; step++) {
+      await page.mouse.move(start.x + 40 + (step % 2), 795);
+      await page.waitForTimeout(50);
+    }
+    await page.mouse.up();
+    await frames(page);
+    const lastBlock = await headBlock(page);
+    assert.ok(lastBlock > 70, `the selection reaches block ${lastBlock}`);
+    assert.equal(await undrawnInView(page), 0);
+    const lines = (await copySelection(page)).text.split(/\n+/).filter(Boolean);
+    const blocks = blocksFrom("Paragraph 3 ");
+    // The ends may be parts of blocks (or nothing of the last one).
+    assert.ok(lines.length >= lastBlock - 3, `${lines.length} blocks copied`);
+    assert.deepEqual(lines.slice(1, -1), blocks.slice(1, lines.length - 1));
+    await page.close();
+  });
+
   // Keys the browser would carry out over the drawn blocks only (a heading
   // at the end gets an empty paragraph after it): each case
   // starts with the caret `from` a block, presses `keys`, and then either
