@@ -196,11 +196,12 @@ describe("long notes", () => {
   }
 
   // Held down, a key repeats faster than the window follows the page, so
-  // the moves must not stop at the last drawn block: each case presses `key`
-  // `times` from a block all at once. A line move must end in view, among
-  // drawn blocks, within a block of where pressing the key one at a time,
-  // with the page settling in between, takes it; a page move (about seven
-  // of these blocks) must take the caret at least `pastBlocks` blocks on.
+  // the moves must not stop at the last drawn block, nor the caret be put
+  // back where the editor last read it: each case presses `key` `times` from
+  // a block all at once. Every move must end in view, among drawn blocks; a
+  // line move within a block of where pressing the key one at a time, with
+  // the page settling in between, takes it; a page move (about seven of these
+  // blocks) at least `pastBlocks` blocks on.
   const heldKeys = [
     { key: "ArrowDown", times: 80, from: "Paragraph 0 ", lineByLine: true },
     { key: "ArrowUp", times: 80, from: "Paragraph 1200 ", lineByLine: true },
@@ -229,12 +230,12 @@ describe("long notes", () => {
         const expected = await headBlock(stepped);
         await stepped.close();
         assert.ok(Math.abs(block - expected) <= 1, `held: block ${block}, one at a time: block ${expected}`);
-        assert.ok(await headInView(page), "the caret is in view");
-        assert.equal(await undrawnInView(page), 0);
       } else {
         const start = Number(from.split(" ")[1]);
         assert.ok(Math.abs(block - start) >= pastBlocks, `from block ${start} to block ${block}`);
       }
+      assert.ok(await headInView(page), "the caret is in view");
+      assert.equal(await undrawnInView(page), 0);
       await page.keyboard.type("X");
       assert.match((await lastChange(page)).split("\n\n")[block], /X/);
       await page.close();

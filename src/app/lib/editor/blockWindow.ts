@@ -14,7 +14,7 @@
 // the direction of travel whenever the move may reach past its edge.
 import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
-import { Plugin, PluginKey, type EditorState, type Selection } from "@tiptap/pm/state";
+import { Plugin, PluginKey, TextSelection, type EditorState, type Selection } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { LIVE_BLOCK, layOutRuns, readLayout, rememberHeight, roomOf, runsChanged, standInBox } from "./standIn";
 
@@ -137,15 +137,41 @@ function rememberLeaving(view: EditorView, old: Span, next: Span): void {
 }
 
 /**
+ * The selection the page shows, when the browser has moved it (a key's move
+ * or a drag) and the editor has not taken that in yet; null when the editor's
+ * own selection is shown, or is not a text selection.
+ */
+function unreadDomSelection(view: EditorView): Selection | null {
+  const shown = document.getSelection();
+  const { selection, doc } = view.state;
+  if (!(selection instanceof TextSelection) || !shown?.anchorNode || !shown.focusNode) return null;
+  if (!view.dom.contains(shown.anchorNode) || !view.dom.contains(shown.focusNode)) return null;
+  const anchor = view.posAtDOM(shown.anchorNode, shown.anchorOffset);
+  const head = view.posAtDOM(shown.focusNode, shown.focusOffset);
+  if (anchor === selection.anchor && head === selection.head) return null;
+  return TextSelection.between(doc.resolve(anchor), doc.resolve(head));
+}
+
+/**
+ * Moves the window to `next`, keeping the room of the blocks that leave it.
+ * Drawing puts the editor's selection back on the page, so a selection the
+ * browser moved and the editor has not read yet (a key held down, the page
+ * scrolled by a page move) is taken in first, or the caret would jump back.
+ */
+function moveWindow(view: EditorView, current: Span, next: Span): void {
+  rememberLeaving(view, current, next);
+  const tr = view.state.tr.setMeta(blockWindowKey, next).setMeta("addToHistory", false);
+  const shown = unreadDomSelection(view);
+  view.dispatch(shown ? tr.setSelection(shown) : tr);
+}
+
+/**
  * Where the caret is now. While a key repeats, the browser may have moved the
  * selection without the editor having taken it in yet, so it is read from the
  * page when it is in the editor.
  */
 function caretPos(view: EditorView): number {
-  const selection = document.getSelection();
-  const node = selection?.focusNode;
-  if (!node || !view.dom.contains(node)) return view.state.selection.head;
-  return view.posAtDOM(node, selection.focusOffset);
+  return (unreadDomSelection(view) ?? view.state.selection).head;
 }
 
 /**
@@ -187,8 +213,7 @@ function drawAheadOfKey(view: EditorView, event: KeyboardEvent): void {
   const ahead = stretchFrom(view, caret, travel.direction, (travel.reach + DRAWN_MARGIN) * screen);
   const joins = ahead.from <= current.to && ahead.to >= current.from;
   const next = joins ? { from: Math.min(ahead.from, current.from), to: Math.max(ahead.to, current.to) } : ahead;
-  rememberLeaving(view, current, next);
-  view.dispatch(view.state.tr.setMeta(blockWindowKey, next).setMeta("addToHistory", false));
+  moveWindow(view, current, next);
 }
 
 /** Measures the viewport once an animation frame at most, and moves the window when it has to. */
@@ -214,8 +239,7 @@ function windowKeeper(view: EditorView) {
     if (covered && !oversized) return;
     const next = blocksInView(view, starts, DRAWN_MARGIN);
     if (!next) return;
-    rememberLeaving(view, current, next);
-    view.dispatch(view.state.tr.setMeta(blockWindowKey, next).setMeta("addToHistory", false));
+    moveWindow(view, current, next);
   };
   const schedule = () => {
     if (!frame) frame = requestAnimationFrame(measure);
