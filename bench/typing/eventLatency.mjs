@@ -5,7 +5,7 @@
 
 export const EVENT_LATENCY_CATEGORIES = "benchmark,input";
 
-/** Async trace spans (begin/end pairs), each as { name, pid, id, begin, end, args } in ms. */
+/** Async trace spans (begin/end pairs), each as { name, key (process and id), begin, end (ms), args }. */
 function asyncSpans(events) {
   const open = new Map();
   const spans = [];
