@@ -132,39 +132,46 @@ async function typeKeys(page, count) {
   await page.waitForTimeout(200);
 }
 
-async function measure(browser, origin, words) {
-  const { page, openMs } = await openNote(browser, origin, words);
+/** Records a trace of `categories` on `page` while `during(cdp)` runs; resolves with its events and what `during` gave. */
+async function traced(page, categories, during) {
   const cdp = await page.context().newCDPSession(page);
   const events = [];
   cdp.on("Tracing.dataCollected", ({ value }) => events.push(...value));
   const done = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
-  await cdp.send("Tracing.start", { categories: EVENT_LATENCY_CATEGORIES, transferMode: "ReportEvents" });
-  await typeKeys(page, KEYSTROKES);
+  await cdp.send("Tracing.start", { categories, transferMode: "ReportEvents" });
+  const result = await during(cdp);
   await cdp.send("Tracing.end");
   await done;
+  return { events, result };
+}
+
+async function measure(browser, origin, words) {
+  const { page, openMs } = await openNote(browser, origin, words);
+  const { events } = await traced(page, EVENT_LATENCY_CATEGORIES, () => typeKeys(page, KEYSTROKES));
   const keys = keyLatencies(events);
   const written = await page.evaluate(() => window.__harness.changes.at(-1)?.length ?? 0);
   await page.close();
-  const sorted = (values) => values.sort((a, b) => a - b);
-  const figures = (name) => sorted(keys.map((key) => key[name]));
-  return { openMs, keys: keys.length, painted: figures("painted"), presented: figures("presented"), handling: figures("handling"), written };
+  const sortedValues = (name) => keys.map((key) => key[name]).sort((a, b) => a - b);
+  return {
+    openMs,
+    keys: keys.length,
+    painted: sortedValues("painted"),
+    presented: sortedValues("presented"),
+    handling: sortedValues("handling"),
+    written,
+  };
 }
 
 /** Self time of each trace event name on the page's main thread, and of each function in the page's script. */
 async function profile(browser, origin, words) {
   const { page } = await openNote(browser, origin, words);
-  const cdp = await page.context().newCDPSession(page);
-  const events = [];
-  cdp.on("Tracing.dataCollected", ({ value }) => events.push(...value));
-  const done = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
-  await cdp.send("Profiler.enable");
-  await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
-  await cdp.send("Tracing.start", { categories: "devtools.timeline", transferMode: "ReportEvents" });
-  await cdp.send("Profiler.start");
-  await typeKeys(page, PROFILED_KEYSTROKES);
-  const { profile: cpu } = await cdp.send("Profiler.stop");
-  await cdp.send("Tracing.end");
-  await done;
+  const { events, result: cpu } = await traced(page, "devtools.timeline", async (cdp) => {
+    await cdp.send("Profiler.enable");
+    await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
+    await cdp.send("Profiler.start");
+    await typeKeys(page, PROFILED_KEYSTROKES);
+    return (await cdp.send("Profiler.stop")).profile;
+  });
   await page.close();
   return { trace: traceSelfTimes(events), script: functionSelfTimes(cpu), calls: functionTotalTimes(cpu) };
 }
