@@ -11,6 +11,16 @@ describe("makePreview", () => {
     expect(makePreview("# Title\n\n<u>under</u>\n> quote")).toBe("Title under quote");
     expect(makePreview("x".repeat(300))).toHaveLength(180);
   });
+  it("shows the text escapes and character references stand for", () => {
+    expect(makePreview("Plan \\[draft\\] for Q3 &lt;v2&gt; & co_op\n\n\\*not bold\\* 2 \\< 3")).toBe(
+      "Plan [draft] for Q3 <v2> & co_op *not bold* 2 < 3",
+    );
+  });
+  it("reads a long body only as far as the preview needs, and a cut picture leaves no trace", () => {
+    const picture = `![](data:image/png;base64,${"A".repeat(50_000)})`;
+    expect(makePreview(`Intro\n\n${picture}\n\n${"word ".repeat(100_000)}`)).toBe(`Intro ${"word ".repeat(34)}word`);
+    expect(makePreview(`${"line\n".repeat(400)}${picture} end`)).toBe("line ".repeat(36));
+  });
 });
 
 describe("leadingChecklist", () => {
@@ -20,6 +30,7 @@ describe("leadingChecklist", () => {
     ["a following paragraph", "- [ ] task\n\nmore words", [{ text: "task more words", checked: false }]],
     ["an HTML task list", '<ul data-type="taskList"><li data-checked="true"><p>Done <b>it</b></p></li><li data-checked="false">Next</li></ul>', [{ text: "Done it", checked: true }, { text: "Next", checked: false }]],
     ["an empty item", "- [ ] ", null],
+    ["escaped text in items", "- [ ] Buy \\[2\\] eggs &amp; ham_hock\n- [x] a &lt;b&gt;", [{ text: "Buy [2] eggs & ham_hock", checked: false }, { text: "a <b>", checked: true }]],
   ])("reads %s", (_name, body, items) => {
     const found = leadingChecklist(body);
     if (items === null) expect(found?.[0]?.text ?? null).toBeFalsy();

@@ -2,25 +2,35 @@
 // the pictures and the date label.
 
 import { format } from "date-fns";
+import { markdownInlineText, markdownPlainText } from "./markdownText";
 import type { Note } from "./note";
 
 const PREVIEW_MAX = 180;
 const MAX_CARD_IMAGES = 2;
 
-const HTML_TAG = /<[^>]*>/g;
 const MD_IMAGE = /!\[[^\]]*\]\([^)]*\)/g;
-const MD_LINK = /\[([^\]]*)\]\([^)]*\)/g;
 
-/** The card's text: markup stripped, white space collapsed, first 180 characters. */
+/** Markdown read for the preview grows by this factor until it says enough. */
+const PREVIEW_READ_START = 2048;
+const PREVIEW_READ_GROWTH = 4;
+
+const collapse = (text: string) => text.replace(/\s+/g, " ").trim();
+
+/**
+ * The card's text: what the body says (escapes and character references read
+ * as the characters they stand for, markup and pictures gone), white space
+ * collapsed, the first 180 characters. Only as much of the body is read as
+ * the preview needs.
+ */
 export function makePreview(content: string): string {
-  return (content ?? "")
-    .replace(HTML_TAG, "")
-    .replace(MD_IMAGE, "")
-    .replace(MD_LINK, "$1")
-    .replace(/[#*>~_`]/g, "")
-    .replace(/\s+/g, " ")
-    .trim()
-    .slice(0, PREVIEW_MAX);
+  // Pictures go first: a cut through a long inline picture must not leave its address as text.
+  const source = (content ?? "").replace(MD_IMAGE, "");
+  for (let size = PREVIEW_READ_START; ; size *= PREVIEW_READ_GROWTH) {
+    const lineEnd = size >= source.length ? -1 : source.indexOf("\n", size);
+    const read = lineEnd < 0 ? source : source.slice(0, lineEnd);
+    const text = collapse(markdownPlainText(read));
+    if (text.length >= PREVIEW_MAX || read.length === source.length) return text.slice(0, PREVIEW_MAX);
+  }
 }
 
 export interface ChecklistItem {
@@ -28,15 +38,9 @@ export interface ChecklistItem {
   checked: boolean;
 }
 
-/** Inline markup of one checklist item removed ("#" and ">" stay). */
-function stripInline(text: string): string {
-  return text
-    .replace(HTML_TAG, "")
-    .replace(MD_IMAGE, "")
-    .replace(MD_LINK, "$1")
-    .replace(/[*~_`]/g, "")
-    .replace(/\s+/g, " ")
-    .trim();
+/** The text of one checklist item ("#" and ">" stay). */
+function itemText(markdown: string): string {
+  return collapse(markdownInlineText(markdown.replace(MD_IMAGE, "")));
 }
 
 const TASK_MARKER = /[-*]\s+\[([ xX])\]\s+/g;
@@ -57,7 +61,7 @@ export function leadingChecklist(content: string): ChecklistItem[] | null {
     return markers.map((marker, k) => {
       const start = (marker.index ?? 0) + marker[0].length;
       const end = k + 1 < markers.length ? markers[k + 1].index : text.length;
-      return { text: stripInline(text.slice(start, end)), checked: marker[1] !== " " };
+      return { text: itemText(text.slice(start, end)), checked: marker[1] !== " " };
     });
   }
 
@@ -66,7 +70,7 @@ export function leadingChecklist(content: string): ChecklistItem[] | null {
     const rest = text.slice(open[0].length);
     const close = rest.search(/<\/ul>/i);
     const list = close >= 0 ? rest.slice(0, close) : rest;
-    const items = [...list.matchAll(TASK_ITEM)].map((m) => ({ text: stripInline(m[2]), checked: m[1] === "true" }));
+    const items = [...list.matchAll(TASK_ITEM)].map((m) => ({ text: itemText(m[2]), checked: m[1] === "true" }));
     if (items.length > 0) return items;
   }
   return null;

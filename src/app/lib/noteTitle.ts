@@ -1,16 +1,22 @@
 // The title a note is known by when none was typed.
 
+import { headingText, markdownInlineText } from "./markdownText";
+
 const TITLE_MAX = 80;
 
-/** The first non-blank line of the body without its heading run and inline marks, at most 80 characters. */
+/**
+ * The text of the body's first non-blank line, without a leading run of "#",
+ * at most 80 characters: what the line says, not how markdown writes it.
+ */
 export function deriveTitle(body: string): string {
   const line = (body ?? "").split("\n").find((l) => l.trim() !== "");
   if (!line) return "Untitled";
-  const title = line
-    .replace(/^\s*#+\s*/, "")
-    .replace(/[*_`~[\]]/g, "")
-    .trim()
-    .slice(0, TITLE_MAX);
+  const heading = /^\s*#+\s*/.exec(line);
+  const text = heading ? headingText(line.slice(heading[0].length)) : markdownInlineText(line);
+  const title = text
+    .replace(/\s+/g, " ")
+    .slice(0, TITLE_MAX)
+    .trim();
   return title || "Untitled";
 }
 
