@@ -197,6 +197,19 @@ describe("reading edits back", () => {
     expect(edited).toMatchObject({ title: "Essay", content: "edited elsewhere", dirty: true });
   });
 
+  it.each([
+    ["keeps the note's title, not the file's safe name", "Budget: Q3/Q4 <v2>", "new figures\n", "Budget: Q3/Q4 <v2>"],
+    ["takes the title from a level-one heading the file starts with", "Budget: Q3/Q4 <v2>", "# Budget \\[final\\]\n\nnew figures", "Budget [final]"],
+  ])("after another editor's save, %s", async (_what, title, edit, expected) => {
+    const n = note("n1", title, "old figures");
+    await mirror.mirrorVaultToFolder([n]);
+    expect(names()).toEqual(["Budget- Q3-Q4 -v2-.md"]);
+    clock.advance(6000);
+    touch("Budget- Q3-Q4 -v2-.md", edit);
+    const [edited] = await mirror.applyFolderEditsToVault("u", [n]);
+    expect(edited).toMatchObject({ title: expected, content: edit, dirty: true });
+  });
+
   it("never takes another editor's save landing right after its own write for the text it wrote", async () => {
     let editorSaves = true;
     const racing: NodeFiles = {

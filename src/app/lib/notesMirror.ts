@@ -6,6 +6,7 @@
 
 import { desktopFiles, type FilesSource, type HostFiles } from "./hostFiles";
 import { localFiles, safeNotesFilename, type LocalFiles } from "./localFiles";
+import { splitHeadingTitle } from "./markdownText";
 import {
   legacyHeaderId,
   mirrorIndexNames,
@@ -87,6 +88,15 @@ const NUMBERED_MD = /^(.*) \d+\.md$/i;
 function isNumberedSiblingOf(name: string, stemLower: string): boolean {
   const m = NUMBERED_MD.exec(name);
   return !!m && lower(m[1]) === stemLower;
+}
+
+/**
+ * The title of a note after another editor changed its file: the file's
+ * leading level-one heading when it has one, else the note's own title. The
+ * file's name is no title: it is the title made safe for the file system.
+ */
+export function titleAfterFileEdit(note: Pick<VaultNote, "title">, fileText: string): string {
+  return splitHeadingTitle(fileText).title ?? note.title;
 }
 
 /** The body a mirror file holds for a note: its markdown, nothing else. */
@@ -768,7 +778,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
   function folderCopy(note: VaultNote, fileName: string, content: string, mtime: number | null): FolderConflictCopy {
     return {
       ...vaultToApiNote(note),
-      title: stemOf(fileName).trim() || "Untitled",
+      title: titleAfterFileEdit(note, content),
       content,
       updatedAt: isoNow(mtime ?? now()),
       fromFile: fileName,
@@ -855,7 +865,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
   function takeFileEdit(note: VaultNote, fileName: string, text: string): VaultNote | null {
     const content = stripLegacyFrontmatter(text);
     if (content === note.content) return null;
-    const title = stemOf(fileName).trim() || "Untitled";
+    const title = titleAfterFileEdit(note, content);
     return { ...note, title, content, updatedAt: isoNow(now()), dirty: true, takenFromFile: fileName };
   }
 
