@@ -238,6 +238,24 @@ describe("trash", () => {
     expect(world.server.rows()[0].trashed).toBe(false);
   });
 
+  it("counts nothing left to send once the service took the trash and the undo", async () => {
+    const made = await device.engine.vaultCreateNote(SIM_USER, { title: "Bin", content: "text" });
+    await device.sync();
+    const note: StoreNote = { ...(made as ApiNote) };
+    useStore.setState({ notes: [note] });
+    actions().handleTrash(note);
+    await vi.waitFor(async () => {
+      expect(await device.vault.get(SIM_USER, made.id)).toMatchObject({ trashed: true, dirty: false });
+      expect(device.engine.getSyncSnapshot()).toMatchObject({ status: "synced", pendingCount: 0 });
+    });
+    lastAction!();
+    await vi.waitFor(async () => {
+      expect(await device.vault.get(SIM_USER, made.id)).toMatchObject({ trashed: false, dirty: false });
+      expect(device.engine.getSyncSnapshot().pendingCount).toBe(0);
+    });
+    expect(world.server.rows()[0].trashed).toBe(false);
+  });
+
   it("deleting a trashed note for ever removes its file, its record and its row", async () => {
     const made = await device.engine.vaultCreateNote(SIM_USER, { title: "Gone", content: "text" });
     await device.sync();

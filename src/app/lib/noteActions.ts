@@ -14,7 +14,7 @@ import { notesMirror, type NotesMirror } from "./notesMirror";
 import { notesSync, type SyncEngine } from "./notesSync";
 import { reportError as appReportError } from "./reportError";
 import { noteSlug } from "./slugs";
-import { asSynced, vaultToUiNote, type VaultNote } from "./vaultRecords";
+import { asSynced, vaultToUiNote, type PushedFields, type VaultNote } from "./vaultRecords";
 
 export const MD_EXT = /\.(md|markdown|mdown|mkd|txt)$/i;
 
@@ -159,7 +159,7 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
    * refused because another device changed the note turns it into a conflict:
    * the note on screen gets the cloud copy attached, its text stays as typed.
    */
-  async function foldAnswer(scope: string | null, sent: Pick<Note, "title" | "content" | "category">, row: ApiNote) {
+  async function foldAnswer(scope: string | null, sent: PushedFields, row: ApiNote) {
     if (!scope) return;
     const stored = await engine.storeWriteAnswer(scope, sent, row);
     if (stored) showConflict(stored);
@@ -299,9 +299,16 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
   async function restoreRequest(note: StoreNote, waitFor?: Promise<unknown>): Promise<void> {
     const inputs = getInputs();
     store.getState().restoreFromTrash(note.id);
-    void saveToVault(inputs.vaultUserId, note, false, now());
+    const saved = saveToVault(inputs.vaultUserId, note, false, now());
     await waitFor;
-    await inputs.api.update(note.id, { trashed: false });
+    const row = await inputs.api.update(note.id, { trashed: false });
+    await saved;
+    await foldAnswer(inputs.vaultUserId, trashFields(note, false), row);
+  }
+
+  /** What a trash or restore write says of the note, for folding its answer. */
+  function trashFields(note: StoreNote, trashed: boolean): PushedFields {
+    return { title: note.title, content: note.content, category: note.category, trashed };
   }
 
   function trash(note: StoreNote, navigateHome: boolean): void {
@@ -319,9 +326,14 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
     }
     store.getState().moveToTrash({ ...note });
     if (navigateHome) inputs.navigate("/home");
-    void saveToVault(inputs.vaultUserId, note, true, now());
+    const saved = saveToVault(inputs.vaultUserId, note, true, now());
+    // The answer settles the vault record, so the note is not counted as still to send.
     const request = inputs.api
       .update(note.id, { trashed: true })
+      .then(async (row) => {
+        await saved;
+        await foldAnswer(inputs.vaultUserId, trashFields(note, true), row);
+      })
       .catch((err) => reportError("Couldn't move the note to trash", err, "It may reappear after a reload."));
     notify.message("Note moved to trash", {
       action: {

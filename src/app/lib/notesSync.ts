@@ -368,7 +368,7 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
     // A running cycle reports the conflict (or the count left to send) when it ends.
     if (snapshot.status !== "syncing") {
       if (conflicted) emit({ status: "conflict", ...countsOf(await vault.list(scope)) });
-      else if (settled) await emitLocalEditStatus(scope);
+      else if (settled) await emitAnsweredStatus(scope);
     }
     return folded;
   }
@@ -397,7 +397,7 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
         const row = isCreate
           ? await client.create({ ...body, id: record.id })
           : await client.update(record.id, body);
-        const pushed = { title: record.title, content: record.content, category: record.category };
+        const pushed = { title: record.title, content: record.content, category: record.category, trashed: record.trashed };
         const folded = await storeWriteAnswer(scope, pushed, { ...row, id: row?.id || record.id });
         working = folded
           ? working.map((r) => (r.id === folded.id ? folded : r))
@@ -512,6 +512,13 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
   async function emitLocalEditStatus(scope: string): Promise<void> {
     const counts = countsOf(await vault.list(scope));
     emit({ status: snapshot.status === "syncing" ? "syncing" : "idle", ...counts });
+  }
+
+  /** Status after the service took a write: nothing left to send reads as synced. */
+  async function emitAnsweredStatus(scope: string): Promise<void> {
+    const counts = countsOf(await vault.list(scope));
+    if (snapshot.status === "syncing") emit(counts);
+    else emit({ status: counts.conflictCount > 0 ? "conflict" : counts.pendingCount > 0 ? "idle" : "synced", ...counts });
   }
 
   async function emitResolvedStatus(scope: string): Promise<void> {

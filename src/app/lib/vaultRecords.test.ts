@@ -178,6 +178,13 @@ describe("applyPushResponse", () => {
     });
   });
 
+  it("the answer to a trash write confirms only a record still in the trash (undone meanwhile: still to send)", () => {
+    const row = apiNote({ updatedAt: T2, trashed: true });
+    const trashing = { ...pushed, trashed: true };
+    expect(applyPushResponse(record({ trashed: true }), trashing, row)).toMatchObject({ dirty: false, trashed: true });
+    expect(applyPushResponse(record({ trashed: false }), trashing, row)).toMatchObject({ dirty: true, trashed: false, baseUpdatedAt: T2 });
+  });
+
   it("an answer without a stamp confirms the text at the record's own stamp", () => {
     const { updatedAt: _none, ...row } = apiNote();
     expect(applyPushResponse(record({ updatedAt: T2 }), pushed, row)).toMatchObject({

@@ -28,11 +28,12 @@ export interface VaultNote extends Omit<ApiNote, "conflictServer"> {
  */
 export type NoteInput = Note & { trashed?: boolean; editedFrom?: string };
 
-/** The fields a push sent. */
+/** The fields a push sent; `trashed` when the write moved the note in or out of the trash. */
 export interface PushedFields {
   title: string;
   content: string;
   category: string;
+  trashed?: boolean;
 }
 
 /**
@@ -145,7 +146,8 @@ export function applyPushResponse(
     !stale &&
     current.title === pushed.title &&
     current.content === pushed.content &&
-    current.category === pushed.category;
+    current.category === pushed.category &&
+    (pushed.trashed === undefined || current.trashed === pushed.trashed);
 
   if (!sameContent) return { ...current, baseUpdatedAt: nextBase, conflictServer: null };
 

@@ -81,6 +81,9 @@ describe("first load", () => {
     expect(server.rows()[0]).toMatchObject({ content: WELCOME_BODY, category: "uncategorized", author: "Ada" });
     expect(server.rows()[0].id).toMatch(/^note-\d+-welcome$/);
     expect(WELCOME_BODY.split("\n")).toHaveLength(34);
+    // The service holds it: nothing is left to send.
+    expect(first.engine.getSyncSnapshot()).toMatchObject({ status: "synced", pendingCount: 0 });
+    expect(await first.vault.get("user_1", server.rows()[0].id)).toMatchObject({ dirty: false });
 
     useStore.setState({ notes: [], trash: [] });
     await load(first);

@@ -17,7 +17,7 @@ import { asSynced, type VaultNote } from "./vaultRecords";
 import { isWelcomed, makeWelcomeNote, markWelcomed } from "./welcomeNote";
 
 export interface WorkspaceServices {
-  engine: Pick<SyncEngine, "runSyncCycle" | "vaultSaveEdit" | "getSyncSnapshot" | "deps">;
+  engine: Pick<SyncEngine, "runSyncCycle" | "vaultSaveEdit" | "storeWriteAnswer" | "getSyncSnapshot" | "deps">;
   cache: {
     read(scope: string): ApiNote[] | null;
     write(scope: string, rows: readonly ApiNote[]): void;
@@ -113,7 +113,9 @@ export function createWorkspaceLoader(services: WorkspaceServices) {
     await engine.vaultSaveEdit(scope, { ...note, trashed: false });
     services.welcome.markWelcomed(scope);
     try {
-      await api.create({ id: note.id, title: note.title, content: note.content, category: note.category, author });
+      const sent = { title: note.title, content: note.content, category: note.category };
+      // The answer settles the vault record: the note is not counted as still to send.
+      await engine.storeWriteAnswer(scope, sent, await api.create({ id: note.id, ...sent, author }));
     } catch (err) {
       // Still in the vault marked for push: a later cycle sends it.
       console.error("Welcome note create failed", err);
