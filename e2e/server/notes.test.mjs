@@ -66,33 +66,41 @@ test("every write gets a later stamp, even several within a millisecond", async 
   assert.equal(listed.updatedAt, stamps.sort().at(-1));
 });
 
-test("another user's note is invisible and never overwritten", async () => {
-  const id = "note-1767225600003-secret";
+test("every user has their own ids: the same fixed id is a row per user", async () => {
+  const id = "note-tdl-streaks-v1";
   await server.api(`/api/notes/${id}`, { token: ann.token, method: "PATCH", body: { title: "ann's" } });
   const before = (await (await server.api("/api/notes", { token: ann.token })).json()).find((n) => n.id === id);
 
-  const patch = await server.api(`/api/notes/${id}`, { token: bob.token, method: "PATCH", body: { title: "bob's" } });
-  assert.equal(patch.status, 409);
-  const post = await server.api("/api/notes", { token: bob.token, method: "POST", body: { id, title: "bob's" } });
-  assert.equal(post.status, 409);
-  // Answered as for any id bob does not have, and ann's row stays.
+  // Bob does not see ann's row: a delete is a 404 and a "no row yet" create goes through.
   const del = await server.api(`/api/notes/${id}`, { token: bob.token, method: "DELETE" });
   assert.equal(del.status, 404);
-  const bobs = await (await server.api("/api/notes", { token: bob.token })).json();
-  assert.ok(!bobs.some((n) => n.id === id));
+  const post = await server.api("/api/notes", {
+    token: bob.token,
+    method: "POST",
+    body: { id, title: "bob's", baseUpdatedAt: null },
+  });
+  assert.equal(post.status, 200);
+  const patch = await server.api(`/api/notes/${id}`, { token: bob.token, method: "PATCH", body: { content: "b" } });
+  assert.equal(patch.status, 200);
+  const bobs = (await (await server.api("/api/notes", { token: bob.token })).json()).filter((n) => n.id === id);
+  assert.deepEqual(bobs.map((n) => [n.title, n.content]), [["bob's", "b"]]);
 
   const after = (await (await server.api("/api/notes", { token: ann.token })).json()).find((n) => n.id === id);
   assert.deepEqual(after, before);
 });
 
-test("key record: 404 until stored, then returned as stored, per user", async () => {
+test("key record: 404 until stored, then returned in canonical form, per user", async () => {
   const missing = await server.api("/api/keys", { token: bob.token });
   assert.equal(missing.status, 404);
   assert.match(missing.headers.get("content-type"), /application\/json/);
-  const record = `{"salt":"${"A".repeat(22)}==","iv":"${"B".repeat(16)}","wrappedDek":"${"C".repeat(64)}","iterations":600000}`;
-  const put = await server.api("/api/keys", { token: bob.token, method: "PUT", body: record });
+  const sent = `{ "salt": "${"A".repeat(22)}==", "iv": "${"B".repeat(16)}", "wrappedDek": "${"C".repeat(64)}", "iterations": 600000 }`;
+  const record = `{"iterations":600000,"iv":"${"B".repeat(16)}","salt":"${"A".repeat(22)}==","wrappedDek":"${"C".repeat(64)}"}`;
+  const put = await server.api("/api/keys", { token: bob.token, method: "PUT", body: sent });
   assert.equal(put.status, 200);
+  assert.equal(await put.text(), record);
   assert.equal(await (await server.api("/api/keys", { token: bob.token })).text(), record);
+  const twice = await server.api("/api/keys", { token: bob.token, method: "PUT", body: `{"iterations":1,${record.slice(1)}` });
+  assert.equal(twice.status, 400);
   assert.equal((await server.api("/api/keys", { token: ann.token })).status, 404);
   const bad = await server.api("/api/keys", { token: bob.token, method: "PUT", body: { salt: "AAAA", iv: "x", wrappedDek: "y", iterations: 1 } });
   assert.equal(bad.status, 400);
@@ -181,8 +189,9 @@ test("two devices writing on the same base: the second gets 409 with the row the
   assert.equal(plain.status, 200);
   assert.equal((await plain.json()).content, "enc:v1:kept");
 
-  // Another user's id stays hidden behind the plain 409, base or not.
+  // For another user the id is unknown: a based write creates their own row, as for any
+  // row that is gone.
   const foreign = await server.api(path, { token: bob.token, method: "PATCH", body: { content: "x", baseUpdatedAt: base } });
-  assert.equal(foreign.status, 409);
-  assert.equal((await foreign.json()).current, undefined);
+  assert.equal(foreign.status, 200);
+  assert.equal((await foreign.json()).content, "x");
 });

@@ -90,7 +90,10 @@ ApiResult<User> Accounts::sign_in(std::string_view email, std::string_view passw
 
 std::string Accounts::start_session(const User& user) {
   const std::string secret = random_secret_text();
-  store_.create_session(digest(secret), user.id, clock_.now_ms() + settings_.session_ttl_ms);
+  const int64_t now = clock_.now_ms();
+  // Each new session or ticket clears out the expired ones, so they never pile up.
+  store_.purge_expired(now);
+  store_.create_session(digest(secret), user.id, now + settings_.session_ttl_ms);
   return secret;
 }
 
@@ -116,7 +119,9 @@ std::optional<User> Accounts::token_user(std::string_view token) {
 
 std::string Accounts::issue_ticket(std::string_view user_id) {
   const std::string ticket = random_secret_text();
-  store_.create_ticket(digest(ticket), user_id, clock_.now_ms() + settings_.ticket_ttl_ms);
+  const int64_t now = clock_.now_ms();
+  store_.purge_expired(now);
+  store_.create_ticket(digest(ticket), user_id, now + settings_.ticket_ttl_ms);
   return ticket;
 }
 

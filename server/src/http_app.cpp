@@ -19,7 +19,17 @@ void send(httplib::Response& res, Reply reply) {
   res.status = reply.status;
   for (const auto& [name, value] : reply.headers) res.set_header(name, value);
   if (reply.status == 204) return;
-  // Assigned rather than set_content(), which would copy a large list once more.
+  if (reply.stream) {
+    res.set_chunked_content_provider(
+        kJson, [stream = std::move(reply.stream)](size_t, httplib::DataSink& sink) {
+          stream([&sink](std::string_view piece) {
+            return piece.empty() || sink.write(piece.data(), piece.size());
+          });
+          sink.done();
+          return true;
+        });
+    return;
+  }
   res.body = reply.raw_json ? *reply.raw_json : reply.body.dump();
   res.set_header("Content-Type", kJson);
 }

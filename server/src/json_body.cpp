@@ -4,17 +4,27 @@
 
 namespace tindral {
 
-ApiResult<nlohmann::json> parse_json_object(std::string_view body) {
+ApiResult<nlohmann::json> parse_json_object(std::string_view body, DuplicateKeys duplicates) {
+  using Event = nlohmann::json::parse_event_t;
   bool too_deep = false;
+  bool repeated = false;
+  std::vector<std::set<std::string>> open_objects;  // the member names seen, per open object
   auto json = nlohmann::json::parse(
       body.begin(), body.end(),
-      [&too_deep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+      [&](int depth, Event event, nlohmann::json& parsed) {
         if (depth > kMaxJsonDepth) too_deep = true;
-        return !too_deep;
+        if (duplicates == DuplicateKeys::kRefuse) {
+          if (event == Event::object_start) open_objects.emplace_back();
+          if (event == Event::object_end) open_objects.pop_back();
+          if (event == Event::key && !open_objects.back().insert(parsed.get<std::string>()).second)
+            repeated = true;
+        }
+        return !too_deep && !repeated;
       },
       /*allow_exceptions=*/false);
   if (json.is_discarded()) {
-    return api_error(400, too_deep ? "JSON nested too deeply" : "malformed JSON body");
+    if (too_deep) return api_error(400, "JSON nested too deeply");
+    return api_error(400, repeated ? "a JSON object names a member twice" : "malformed JSON body");
   }
   if (!json.is_object()) return api_error(400, "JSON body must be an object");
   return json;

@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "result.h"
 
@@ -11,8 +14,12 @@ namespace tindral {
 // Nesting deeper than this is refused: answers are written back recursively.
 inline constexpr int kMaxJsonDepth = 64;
 
-// Parses a body that must be one JSON object; 400 otherwise.
-ApiResult<nlohmann::json> parse_json_object(std::string_view body);
+enum class DuplicateKeys { kLastWins, kRefuse };
+
+// Parses a body that must be one JSON object; 400 otherwise, and with kRefuse also when an
+// object anywhere in it names a member twice.
+ApiResult<nlohmann::json> parse_json_object(std::string_view body,
+                                            DuplicateKeys duplicates = DuplicateKeys::kLastWins);
 
 // 400 naming the first member of `object` that is not in `known`.
 ApiResult<bool> refuse_unknown_fields(const nlohmann::json& object,

@@ -59,7 +59,9 @@ std::optional<Environment> open_environment(const Command& cmd) {
   }
   Environment env;
   try {
-    env.store = std::make_unique<SqliteStore>((data / "tindral.db").string());
+    env.store = std::make_unique<SqliteStore>(
+        (data / "tindral.db").string(),
+        StoreLimits{static_cast<int64_t>(cmd.serve.quota_bytes)});
   } catch (const std::exception& e) {
     std::cerr << "tindral-server: " << e.what() << "\n";
     return std::nullopt;

@@ -9,6 +9,10 @@ void set(T& field, const std::optional<T>& value) {
   if (value) field = *value;
 }
 
+int64_t text_bytes(const std::optional<std::string>& text) {
+  return text ? static_cast<int64_t>(text->size()) : 0;
+}
+
 }  // namespace
 
 void apply_patch(NoteRow& row, const NotePatch& patch) {
@@ -24,6 +28,13 @@ void apply_patch(NoteRow& row, const NotePatch& patch) {
   set(row.publishedMetadata, patch.publishedMetadata);
   set(row.isPublished, patch.isPublished);
   set(row.trashed, patch.trashed);
+}
+
+int64_t stored_bytes(const NoteRow& row) {
+  return static_cast<int64_t>(row.title.size() + row.content.size() + row.category.size() +
+                              row.author.size() + row.publishedMetadata.dump().size()) +
+         text_bytes(row.thumbnailUrl) + text_bytes(row.publishedSlug) +
+         text_bytes(row.publishedCollection);
 }
 
 }  // namespace tindral

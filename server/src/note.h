@@ -1,6 +1,7 @@
 // The note row as the service stores and returns it, and a partial write to it.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -46,5 +47,8 @@ struct NotePatch {
 
 // Applies the fields the patch names to the row.
 void apply_patch(NoteRow& row, const NotePatch& patch);
+
+// The bytes a row takes against its owner's storage quota: its free-text fields.
+int64_t stored_bytes(const NoteRow& row);
 
 }  // namespace tindral

@@ -45,9 +45,19 @@ ApiResult<bool> check_key_record(const json& record) {
 NotesApi::NotesApi(Store& store, const Clock& clock) : store_(store), clock_(clock) {}
 
 Reply NotesApi::list(const Caller& caller) {
-  json rows = json::array();
-  for (auto& row : store_.list_notes(caller.userId)) rows.push_back(note_to_json(std::move(row)));
-  return json_reply(std::move(rows));
+  Reply reply;
+  reply.stream = [this, user_id = caller.userId](const auto& write) {
+    if (!write("[")) return;
+    bool first = true;
+    bool open = true;
+    store_.each_note(user_id, [&](NoteRow&& row) {
+      open = write(first ? "" : ",") && write(note_to_json(std::move(row)).dump());
+      first = false;
+      return open;
+    });
+    if (open) write("]");
+  };
+  return reply;
 }
 
 Reply NotesApi::write(const Caller& caller, std::string_view id, const NoteWrite& note,
@@ -59,13 +69,13 @@ Reply NotesApi::write(const Caller& caller, std::string_view id, const NoteWrite
       store_.upsert_note(caller.userId, id, note.patch, defaults, clock_.now_ms(), note.base);
   if (row) return json_reply(note_to_json(*row));
   auto& refusal = row.error();
-  if (refusal.kind == StoreError::kStale && refusal.current) {
-    // The current row comes along, so the writer can show the conflict without a new list.
-    return json_reply(json{{"error", "the note changed since baseUpdatedAt"},
-                           {"current", note_to_json(*refusal.current)}},
-                      409);
+  if (refusal.kind == StoreError::kOverQuota) {
+    return error_reply({413, "this write would take your notes past your storage quota"});
   }
-  return error_reply({409, "note id is already in use"});
+  // The current row comes along, so the writer can show the conflict without a new list.
+  return json_reply(json{{"error", "the note changed since baseUpdatedAt"},
+                         {"current", refusal.current ? note_to_json(*refusal.current) : json()}},
+                    409);
 }
 
 Reply NotesApi::create(const Caller& caller, std::string_view body) {
@@ -104,12 +114,15 @@ Reply NotesApi::get_key_record(const Caller& caller) {
 }
 
 Reply NotesApi::put_key_record(const Caller& caller, std::string_view body) {
-  auto record = parse_json_object(body);
+  // A member named twice would read differently to different parsers; the record is kept in
+  // one canonical spelling (sorted members, no spaces) so every reader sees the same one.
+  auto record = parse_json_object(body, DuplicateKeys::kRefuse);
   if (!record) return error_reply(record.error());
   if (auto valid = check_key_record(*record); !valid) return error_reply(valid.error());
-  store_.put_key_record(caller.userId, body);
+  std::string canonical = record->dump();
+  store_.put_key_record(caller.userId, canonical);
   Reply reply;
-  reply.raw_json = std::string(body);
+  reply.raw_json = std::move(canonical);
   return reply;
 }
 

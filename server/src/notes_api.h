@@ -14,22 +14,22 @@ class NotesApi {
  public:
   NotesApi(Store& store, const Clock& clock);
 
-  // Every row of the caller, trashed ones included.
+  // Every row of the caller, trashed ones included, written row by row as the answer goes out.
   Reply list(const Caller& caller);
-  // Takes the body's `id` when it has one; a create repeated for an id the caller already owns
-  // updates that row, so a retried create whose answer was lost does not fail.
+  // Takes the body's `id` when it has one; a create repeated for an id the caller already has
+  // updates that row, so a retried create whose answer was lost does not fail. 413 when the
+  // write would take the caller's notes past their quota.
   Reply create(const Caller& caller, std::string_view body);
   // Upsert: an id the caller does not have yet is created. A body with `baseUpdatedAt` writes
   // only while the row is still at that stamp (or, for null, while there is no row); else 409
   // with the stored row as `current`.
   Reply update(const Caller& caller, std::string_view id, std::string_view body);
-  // 204, or 404 when the caller has no note with that id (another user's ids included, which
-  // so stay indistinguishable from unknown ones).
+  // 204, or 404 when the caller has no note with that id.
   Reply remove(const Caller& caller, std::string_view id);
 
   // 404 until a record is stored.
   Reply get_key_record(const Caller& caller);
-  // Stores the record exactly as sent, after checking its shape.
+  // Checks the record's shape and stores it in canonical form; a member named twice is refused.
   Reply put_key_record(const Caller& caller, std::string_view body);
 
  private:

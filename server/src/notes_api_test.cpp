@@ -17,8 +17,10 @@ class NotesApiTest : public ::testing::Test {
     ASSERT_TRUE(store.create_user({"user_b", "b@example.com", "", "h"}).ok());
   }
 
+  json listed(const Caller& caller) { return json::parse(testing::body_text(api.list(caller))); }
+
   testing::TempDir dir;
-  SqliteStore store{dir.file("notes.db")};
+  SqliteStore store{dir.file("notes.db"), StoreLimits{64 * 1024}};
   testing::FakeClock clock;
   NotesApi api{store, clock};
   Caller ann{"user_a"};
@@ -42,18 +44,42 @@ TEST_F(NotesApiTest, CreateKeepsTheClientIdAndFillsDefaults) {
   EXPECT_EQ(chosen.body["author"], "b@example.com");
 }
 
-TEST_F(NotesApiTest, RepeatedCreateOfOwnIdUpdatesAndOthersIdIsRefused) {
+TEST_F(NotesApiTest, RepeatedCreateOfOwnIdUpdatesAndTheSameIdIsEachUsersOwn) {
   ASSERT_EQ(api.create(ann, R"({"id":"note-1-abcdef","title":"one"})").status, 200);
   const Reply retry = api.create(ann, R"({"id":"note-1-abcdef","title":"two"})");
   ASSERT_EQ(retry.status, 200);
   EXPECT_EQ(retry.body["title"], "two");
 
-  const Reply steal = api.create(bob, R"({"id":"note-1-abcdef","title":"bob"})");
-  EXPECT_EQ(steal.status, 409);
-  EXPECT_EQ(api.update(bob, "note-1-abcdef", R"({"title":"bob"})").status, 409);
   EXPECT_EQ(api.remove(bob, "note-1-abcdef").status, 404);
-  EXPECT_EQ(api.list(bob).body, json::array());
-  EXPECT_EQ(api.list(ann).body[0]["title"], "two");
+  const Reply own = api.create(bob, R"({"id":"note-1-abcdef","title":"bob","baseUpdatedAt":null})");
+  ASSERT_EQ(own.status, 200) << own.body.dump();
+  EXPECT_EQ(own.body["title"], "bob");
+  EXPECT_EQ(listed(bob).size(), 1u);
+  EXPECT_EQ(listed(ann)[0]["title"], "two");
+}
+
+TEST_F(NotesApiTest, ListIsOneJsonArrayAndStopsWhenTheClientGoes) {
+  EXPECT_EQ(listed(ann), json::array());
+  for (const char* id : {"note-1", "note-2", "note-3"}) {
+    clock.advance(1);
+    ASSERT_EQ(api.create(ann, json{{"id", id}}.dump()).status, 200);
+  }
+  const json rows = listed(ann);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0]["id"], "note-3");  // newest first
+
+  int writes = 0;
+  api.list(ann).stream([&writes](std::string_view) { return ++writes < 2; });
+  EXPECT_EQ(writes, 2);  // nothing more is written once a write fails
+}
+
+TEST_F(NotesApiTest, WritesPastTheQuotaAnswer413AndChangeNothing) {
+  const std::string big = json{{"content", std::string(40 * 1024, 'x')}}.dump();
+  ASSERT_EQ(api.update(ann, "note-1", big).status, 200);
+  const Reply refused = api.update(ann, "note-2", big);
+  EXPECT_EQ(refused.status, 413);
+  EXPECT_TRUE(refused.body["error"].is_string());
+  EXPECT_EQ(listed(ann).size(), 1u);
 }
 
 TEST_F(NotesApiTest, PatchOfUnknownIdCreatesAndListIncludesTrashed) {
@@ -66,7 +92,7 @@ TEST_F(NotesApiTest, PatchOfUnknownIdCreatesAndListIncludesTrashed) {
   EXPECT_EQ(api.update(ann, "note-3-yyyyyy", R"({"id":"note-3-yyyyyy","title":"t"})").status, 200);
   EXPECT_EQ(api.update(ann, "note-3-yyyyyy", R"({"id":"note-9-other0"})").status, 400);
 
-  const json rows = api.list(ann).body;
+  const json rows = listed(ann);
   ASSERT_EQ(rows.size(), 2u);
   const auto trashed = std::find_if(rows.begin(), rows.end(),
                                     [](const json& r) { return r["id"] == "note-2-zzzzzz"; });
@@ -91,7 +117,7 @@ TEST_F(NotesApiTest, BasedPatchIsRefusedWith409AndTheCurrentRowOnceTheRowMoved) 
   EXPECT_TRUE(refused.body.contains("error"));
   EXPECT_EQ(refused.body["current"]["content"], "device A");
   EXPECT_EQ(refused.body["current"]["id"], "note-4-aaaaaa");
-  EXPECT_EQ(api.list(ann).body[0]["content"], "device A");
+  EXPECT_EQ(listed(ann)[0]["content"], "device A");
 
   // A repeated create of an id that exists is refused too when it expects no row.
   const Reply again = api.create(ann, R"({"id":"note-4-aaaaaa","baseUpdatedAt":null})");
@@ -119,7 +145,7 @@ TEST_F(NotesApiTest, DeleteAnswers204ThenTheRowIsGone) {
   EXPECT_TRUE(removed.body.is_null());
   EXPECT_EQ(api.remove(ann, "note-1-abcdef").status, 404);
   EXPECT_EQ(api.remove(ann, "bad id").status, 400);
-  EXPECT_EQ(api.list(ann).body, json::array());
+  EXPECT_EQ(listed(ann), json::array());
 }
 
 TEST_F(NotesApiTest, BadBodiesAreRefusedAndChangeNothing) {
@@ -134,18 +160,23 @@ TEST_F(NotesApiTest, BadBodiesAreRefusedAndChangeNothing) {
     EXPECT_TRUE(reply.body.contains("error")) << body;
   }
   EXPECT_EQ(api.update(ann, "bad id", "{}").status, 400);
-  EXPECT_EQ(api.list(ann).body[0]["title"], "kept");
+  EXPECT_EQ(listed(ann)[0]["title"], "kept");
 }
 
-TEST_F(NotesApiTest, KeyRecordIsMissingUntilPutThenReturnedVerbatim) {
+TEST_F(NotesApiTest, KeyRecordIsMissingUntilPutThenReturnedInCanonicalForm) {
   EXPECT_EQ(api.get_key_record(ann).status, 404);
-  const std::string record =
-      R"({"wrappedDek":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",)"
-      R"("iterations":600000,"salt":"AAAAAAAAAAAAAAAAAAAAAA==","iv":"AAAAAAAAAAAAAAAA"})";
-  ASSERT_EQ(api.put_key_record(ann, record).status, 200);
+  const std::string sent =
+      R"({ "wrappedDek": "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",)"
+      R"( "iterations": 600000, "salt": "AAAAAAAAAAAAAAAAAAAAAA==", "iv": "AAAAAAAAAAAAAAAA" })";
+  const std::string canonical =
+      R"({"iterations":600000,"iv":"AAAAAAAAAAAAAAAA","salt":"AAAAAAAAAAAAAAAAAAAAAA==",)"
+      R"("wrappedDek":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"})";
+  const Reply put = api.put_key_record(ann, sent);
+  ASSERT_EQ(put.status, 200);
+  EXPECT_EQ(put.raw_json, canonical);
   const Reply got = api.get_key_record(ann);
   EXPECT_EQ(got.status, 200);
-  EXPECT_EQ(got.raw_json, record);
+  EXPECT_EQ(got.raw_json, canonical);
   EXPECT_EQ(api.get_key_record(bob).status, 404);
 }
 
@@ -169,6 +200,13 @@ TEST_F(NotesApiTest, KeyRecordShapeIsChecked) {
   json missing = good;
   missing.erase("iv");
   EXPECT_EQ(api.put_key_record(ann, missing.dump()).status, 400);
+  // A member named twice is refused, whichever value it has.
+  std::string twice = good.dump();
+  twice.insert(1, R"("iterations":1,)");
+  EXPECT_EQ(api.put_key_record(ann, twice).status, 400) << twice;
+  std::string same = good.dump();
+  same.insert(1, R"("iv":"AAAAAAAAAAAAAAAA",)");
+  EXPECT_EQ(api.put_key_record(ann, same).status, 400) << same;
   EXPECT_EQ(api.get_key_record(ann).status, 404);
 }
 

@@ -45,6 +45,7 @@ std::string usage() {
          "  tindral-server --data DIR [serve] [--listen HOST:PORT] [--public-url URL]\n"
          "                 [--auth-host NAME] [--web-root DIR] [--updates-dir DIR]\n"
          "                 [--allow-origin ORIGIN]... [--max-body-bytes N] [--max-upload-bytes N]\n"
+         "                 [--quota-bytes N]\n"
          "                 [--token-ttl SECONDS] [--ticket-ttl SECONDS]\n"
          "  tindral-server --data DIR user add EMAIL PASSWORD [--name \"Full Name\"]\n"
          "  tindral-server --data DIR token EMAIL\n"
@@ -99,6 +100,10 @@ Result<Command, std::string> parse_command_line(const std::vector<std::string>& 
       ok = bytes(s.max_body_bytes);
     } else if (arg == "--max-upload-bytes") {
       ok = bytes(s.max_upload_bytes);
+    } else if (arg == "--quota-bytes") {
+      const auto n = parse_number<size_t>(value, 1, size_t{1} << 50);
+      if (n) s.quota_bytes = *n;
+      ok = n.has_value();
     } else if (arg == "--token-ttl") {
       ok = seconds(s.token_ttl_seconds);
     } else if (arg == "--ticket-ttl") {

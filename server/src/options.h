@@ -20,6 +20,7 @@ struct ServeOptions {
   std::vector<std::string> allowed_origins;  // default: kDefaultOrigins
   size_t max_body_bytes = 8 * 1024 * 1024;
   size_t max_upload_bytes = 32 * 1024 * 1024;
+  size_t quota_bytes = size_t{1} << 30;  // all of one user's notes together
   int64_t token_ttl_seconds = 60;
   int64_t ticket_ttl_seconds = 300;
 };

@@ -57,10 +57,12 @@ class Database {
   std::unique_ptr<sqlite3, Closer> db_;
 };
 
-// BEGIN IMMEDIATE on construction; rolls back unless commit() ran.
+// BEGIN IMMEDIATE (a write transaction) or BEGIN (a read snapshot) on construction; rolls back
+// unless commit() ran.
 class Transaction {
  public:
-  explicit Transaction(Database& db);
+  enum Kind { kWrite, kRead };
+  explicit Transaction(Database& db, Kind kind = kWrite);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

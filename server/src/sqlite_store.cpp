@@ -3,65 +3,16 @@
 #include <algorithm>
 
 #include "clock.h"
+#include "sqlite_schema.h"
 
 namespace tindral {
 
 namespace {
 
-constexpr std::string_view kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS users (
-  id TEXT PRIMARY KEY,
-  email TEXT NOT NULL UNIQUE,
-  full_name TEXT NOT NULL,
-  password_hash TEXT NOT NULL
-);
-CREATE TABLE IF NOT EXISTS sessions (
-  digest BLOB PRIMARY KEY,
-  user_id TEXT NOT NULL REFERENCES users(id),
-  expires_ms INTEGER NOT NULL
-);
-CREATE TABLE IF NOT EXISTS tickets (
-  digest BLOB PRIMARY KEY,
-  user_id TEXT NOT NULL REFERENCES users(id),
-  expires_ms INTEGER NOT NULL,
-  used INTEGER NOT NULL DEFAULT 0
-);
-CREATE TABLE IF NOT EXISTS notes (
-  id TEXT PRIMARY KEY,
-  user_id TEXT NOT NULL REFERENCES users(id),
-  title TEXT NOT NULL,
-  content TEXT NOT NULL,
-  category TEXT NOT NULL,
-  author TEXT NOT NULL,
-  created_at TEXT NOT NULL,
-  updated_at TEXT NOT NULL,
-  updated_ms INTEGER NOT NULL,
-  thumbnail_url TEXT,
-  published_slug TEXT,
-  published_updated_at TEXT,
-  published_collection TEXT,
-  published_metadata TEXT NOT NULL DEFAULT 'null',
-  is_published INTEGER,
-  trashed INTEGER NOT NULL DEFAULT 0
-);
-CREATE INDEX IF NOT EXISTS notes_by_user ON notes(user_id, updated_ms);
-CREATE TABLE IF NOT EXISTS key_records (
-  user_id TEXT PRIMARY KEY REFERENCES users(id),
-  record TEXT NOT NULL
-);
-CREATE TABLE IF NOT EXISTS feedback (
-  identifier TEXT PRIMARY KEY,
-  user_id TEXT NOT NULL REFERENCES users(id),
-  type TEXT NOT NULL,
-  payload TEXT NOT NULL,
-  created_at TEXT NOT NULL
-);
-)sql";
-
 constexpr std::string_view kNoteColumns =
     "id, title, content, category, author, created_at, updated_at, thumbnail_url, "
     "published_slug, published_updated_at, published_collection, published_metadata, "
-    "is_published, trashed, updated_ms, user_id";
+    "is_published, trashed, updated_ms, size_bytes";
 
 NoteRow read_note(const Statement& s) {
   NoteRow row;
@@ -89,11 +40,12 @@ std::optional<int64_t> optional_flag(const std::optional<bool>& value) {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path) : db_(path) {
+SqliteStore::SqliteStore(const std::string& path, StoreLimits limits)
+    : path_(path), limits_(limits), db_(path) {
   db_.exec("PRAGMA journal_mode=WAL");
   db_.exec("PRAGMA synchronous=NORMAL");
   db_.exec("PRAGMA foreign_keys=ON");
-  db_.exec(kSchema);
+  migrate_sqlite_schema(db_);
 }
 
 Result<User, StoreError> SqliteStore::create_user(const User& user) {
@@ -168,14 +120,24 @@ std::optional<std::string> SqliteStore::redeem_ticket(std::string_view digest, i
   return s.text(0);
 }
 
-std::vector<NoteRow> SqliteStore::list_notes(std::string_view user_id) {
+void SqliteStore::purge_expired(int64_t now_ms) {
   std::lock_guard lock(mutex_);
-  auto s = db_.prepare("SELECT " + std::string(kNoteColumns) +
-                       " FROM notes WHERE user_id = ? ORDER BY updated_ms DESC, id");
+  db_.prepare("DELETE FROM sessions WHERE expires_ms <= ?").bind(1, now_ms).run();
+  db_.prepare("DELETE FROM tickets WHERE expires_ms <= ? OR used = 1").bind(1, now_ms).run();
+}
+
+void SqliteStore::each_note(std::string_view user_id,
+                            const std::function<bool(NoteRow&&)>& visit) {
+  // A connection of its own: in WAL mode its read transaction sees one snapshot while writes
+  // go on through the shared one, however slowly the rows are taken.
+  Database reader(path_);
+  Transaction snapshot(reader, Transaction::kRead);
+  auto s = reader.prepare("SELECT " + std::string(kNoteColumns) +
+                          " FROM notes WHERE user_id = ? ORDER BY updated_ms DESC, id");
   s.bind(1, user_id);
-  std::vector<NoteRow> rows;
-  while (s.step()) rows.push_back(read_note(s));
-  return rows;
+  while (s.step()) {
+    if (!visit(read_note(s))) break;
+  }
 }
 
 Result<NoteRow, UpsertRefusal> SqliteStore::upsert_note(std::string_view user_id,
@@ -187,14 +149,16 @@ Result<NoteRow, UpsertRefusal> SqliteStore::upsert_note(std::string_view user_id
   Transaction tx(db_);
   NoteRow row;
   int64_t stamp = now_ms;
+  int64_t old_size = 0;
   bool found = false;
   {
-    auto existing = db_.prepare("SELECT " + std::string(kNoteColumns) + " FROM notes WHERE id = ?");
-    if (existing.bind(1, id).step()) {
-      if (existing.text(15) != user_id) return Failure{UpsertRefusal{StoreError::kIdTaken, {}}};
+    auto existing = db_.prepare("SELECT " + std::string(kNoteColumns) +
+                                " FROM notes WHERE user_id = ? AND id = ?");
+    if (existing.bind(1, user_id).bind(2, id).step()) {
       found = true;
       row = read_note(existing);
       stamp = std::max(now_ms, existing.int64(14) + 1);
+      old_size = existing.int64(15);
     }
   }
   // Checked in the same transaction as the write, so no other write can slip in between.
@@ -210,16 +174,26 @@ Result<NoteRow, UpsertRefusal> SqliteStore::upsert_note(std::string_view user_id
   }
   apply_patch(row, patch);
   row.updatedAt = format_iso_ms(stamp);
+  const int64_t new_size = stored_bytes(row);
+  if (new_size > old_size) {
+    auto usage = db_.prepare("SELECT bytes FROM note_usage WHERE user_id = ?");
+    const int64_t used = usage.bind(1, user_id).step() ? usage.int64(0) : 0;
+    if (used - old_size + new_size > limits_.note_bytes_per_user) {
+      return Failure{UpsertRefusal{StoreError::kOverQuota, {}}};
+    }
+  }
 
   auto write = db_.prepare(
       found ? "UPDATE notes SET title = ?2, content = ?3, category = ?4, author = ?5, "
               "created_at = ?6, updated_at = ?7, updated_ms = ?8, thumbnail_url = ?9, "
               "published_slug = ?10, published_updated_at = ?11, published_collection = ?12, "
-              "published_metadata = ?13, is_published = ?14, trashed = ?15 WHERE id = ?1"
+              "published_metadata = ?13, is_published = ?14, trashed = ?15, size_bytes = ?17 "
+              "WHERE user_id = ?16 AND id = ?1"
             : "INSERT INTO notes (id, title, content, category, author, created_at, updated_at, "
               "updated_ms, thumbnail_url, published_slug, published_updated_at, "
-              "published_collection, published_metadata, is_published, trashed, user_id) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+              "published_collection, published_metadata, is_published, trashed, user_id, "
+              "size_bytes) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
   write.bind(1, row.id)
       .bind(2, row.title)
       .bind(3, row.content)
@@ -234,17 +208,34 @@ Result<NoteRow, UpsertRefusal> SqliteStore::upsert_note(std::string_view user_id
       .bind(12, row.publishedCollection)
       .bind(13, row.publishedMetadata.dump())
       .bind(14, optional_flag(row.isPublished))
-      .bind(15, int64_t{row.trashed ? 1 : 0});
-  if (!found) write.bind(16, user_id);
-  write.run();
+      .bind(15, int64_t{row.trashed ? 1 : 0})
+      .bind(16, user_id)
+      .bind(17, new_size)
+      .run();
+  add_usage(user_id, new_size - old_size);
   tx.commit();
   return row;
 }
 
 bool SqliteStore::delete_note(std::string_view user_id, std::string_view id) {
   std::lock_guard lock(mutex_);
-  db_.prepare("DELETE FROM notes WHERE id = ? AND user_id = ?").bind(1, id).bind(2, user_id).run();
-  return db_.changes() > 0;
+  Transaction tx(db_);
+  auto s = db_.prepare("DELETE FROM notes WHERE user_id = ? AND id = ? RETURNING size_bytes");
+  if (!s.bind(1, user_id).bind(2, id).step()) return false;
+  const int64_t size = s.int64(0);
+  s.run();  // finishes the statement before the next one
+  add_usage(user_id, -size);
+  tx.commit();
+  return true;
+}
+
+void SqliteStore::add_usage(std::string_view user_id, int64_t delta) {
+  db_.prepare(
+         "INSERT INTO note_usage (user_id, bytes) VALUES (?1, ?2) "
+         "ON CONFLICT(user_id) DO UPDATE SET bytes = bytes + ?2")
+      .bind(1, user_id)
+      .bind(2, delta)
+      .run();
 }
 
 std::optional<std::string> SqliteStore::key_record(std::string_view user_id) {

@@ -11,8 +11,9 @@ namespace tindral {
 
 class SqliteStore final : public Store {
  public:
-  // Opens or creates the database and its tables. Throws std::runtime_error on failure.
-  explicit SqliteStore(const std::string& path);
+  // Opens or creates the database and brings its tables up to date. Throws
+  // std::runtime_error on failure.
+  explicit SqliteStore(const std::string& path, StoreLimits limits = {});
 
   Result<User, StoreError> create_user(const User& user) override;
   std::optional<User> find_user(std::string_view id) override;
@@ -25,8 +26,10 @@ class SqliteStore final : public Store {
   void create_ticket(std::string_view digest, std::string_view user_id,
                      int64_t expires_ms) override;
   std::optional<std::string> redeem_ticket(std::string_view digest, int64_t now_ms) override;
+  void purge_expired(int64_t now_ms) override;
 
-  std::vector<NoteRow> list_notes(std::string_view user_id) override;
+  void each_note(std::string_view user_id,
+                 const std::function<bool(NoteRow&&)>& visit) override;
   Result<NoteRow, UpsertRefusal> upsert_note(std::string_view user_id, std::string_view id,
                                              const NotePatch& patch, const NoteDefaults& defaults,
                                              int64_t now_ms,
@@ -41,8 +44,12 @@ class SqliteStore final : public Store {
 
  private:
   std::optional<User> find_user_where(std::string_view column, std::string_view value);
+  // Moves the user's note byte count; inside the caller's transaction.
+  void add_usage(std::string_view user_id, int64_t delta);
 
-  std::mutex mutex_;  // one connection, one caller at a time
+  const std::string path_;
+  const StoreLimits limits_;
+  std::mutex mutex_;  // one connection for writes, one caller at a time
   Database db_;
 };
 

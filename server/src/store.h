@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,15 @@ struct FeedbackEntry {
 
 enum class StoreError {
   kEmailTaken,  // create_user: another account has the e-mail
-  kIdTaken,     // upsert_note: the id belongs to another user
   kStale,       // upsert_note: the row is not at the stamp the write was based on
+  kOverQuota,   // upsert_note: the write would take the user's notes past their quota
+};
+
+// Bounds on what one user may keep.
+struct StoreLimits {
+  // The bytes of all of a user's notes together (see stored_bytes); a write that grows them
+  // past this is refused, one that shrinks them always goes through.
+  int64_t note_bytes_per_user = int64_t{1} << 30;
 };
 
 // The stamp a conditional write was based on: the `updatedAt` the writer last saw, or none for
@@ -68,15 +76,21 @@ class Store {
                              int64_t expires_ms) = 0;
   // Marks an unexpired, unused ticket used and answers its user; at most once per ticket.
   virtual std::optional<std::string> redeem_ticket(std::string_view digest, int64_t now_ms) = 0;
+  // Removes sessions and tickets that expired by `now_ms`, and used tickets.
+  virtual void purge_expired(int64_t now_ms) = 0;
 
-  // Every row of the user, trashed ones included, newest first.
-  virtual std::vector<NoteRow> list_notes(std::string_view user_id) = 0;
+  // Hands every row of the user, trashed ones included, newest first, to `visit` one at a
+  // time, from one consistent view of the notes, without blocking writers; stops when `visit`
+  // answers false.
+  virtual void each_note(std::string_view user_id,
+                         const std::function<bool(NoteRow&&)>& visit) = 0;
   // Creates the row when the id is new, else applies the patch to the user's row. The row's
   // `updatedAt` becomes `now_ms`, or one millisecond after its previous stamp when that is
   // not earlier, so every write gets a later stamp than the one before. With a `base`, the
   // write happens only while the row is still at that stamp (a row that is gone is created
   // again), or, for a base of none, only while no row exists; otherwise it is refused as
-  // kStale with the stored row. Without a base the write is unconditional.
+  // kStale with the stored row. Without a base the write is unconditional. Each user's ids are
+  // their own: the same id names different rows for different users.
   virtual Result<NoteRow, UpsertRefusal> upsert_note(std::string_view user_id, std::string_view id,
                                                      const NotePatch& patch,
                                                      const NoteDefaults& defaults, int64_t now_ms,

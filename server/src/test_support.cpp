@@ -19,6 +19,25 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+std::vector<NoteRow> all_notes(Store& store, std::string_view user_id) {
+  std::vector<NoteRow> rows;
+  store.each_note(user_id, [&rows](NoteRow&& row) {
+    rows.push_back(std::move(row));
+    return true;
+  });
+  return rows;
+}
+
+std::string body_text(const Reply& reply) {
+  if (!reply.stream) return reply.raw_json ? *reply.raw_json : reply.body.dump();
+  std::string text;
+  reply.stream([&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return text;
+}
+
 }  // namespace tindral::testing
 
 namespace {

@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "clock.h"
+#include "reply.h"
+#include "store.h"
 
 namespace tindral::testing {
 
@@ -20,6 +24,12 @@ class FakeClock final : public Clock {
  private:
   int64_t now_;
 };
+
+// Every row `each_note` hands out for the user, in its order.
+std::vector<NoteRow> all_notes(Store& store, std::string_view user_id);
+
+// The whole body of a reply, whether held or written piece by piece.
+std::string body_text(const Reply& reply);
 
 // A fresh directory, removed with everything in it when the object goes.
 class TempDir {
