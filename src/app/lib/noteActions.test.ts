@@ -1,4 +1,4 @@
-import { existsSync, readdirSync } from "node:fs";
+import { existsSync, readdirSync, rmSync } from "node:fs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useStore, type StoreNote } from "../store";
 import { createNoteActions, installNewNoteShortcut, parseMarkdownFile, type NoteActionsInputs } from "./noteActions";
@@ -252,6 +252,23 @@ describe("trash", () => {
     await vi.waitFor(async () => {
       expect(await device.vault.get(SIM_USER, made.id)).toMatchObject({ trashed: false, dirty: false });
       expect(device.engine.getSyncSnapshot().pendingCount).toBe(0);
+    });
+    expect(world.server.rows()[0].trashed).toBe(false);
+  });
+
+  it("a note whose file was deleted in the notes folder goes to the trash with a notice, and Undo brings it and its file back", async () => {
+    const made = await device.engine.vaultCreateNote(SIM_USER, { title: "Budget [v2]", content: "figures" });
+    await device.sync();
+    const stop = actions().watchFolderRemovals();
+    rmSync(`${device.folder}/Budget [v2].md`);
+    await device.sync();
+    stop();
+    expect(toasts).toEqual(["“Budget [v2]” moved to trash"]);
+    expect(world.server.rows()[0]).toMatchObject({ trashed: true, content: "figures" });
+    lastAction!();
+    await vi.waitFor(async () => {
+      expect(await device.vault.get(SIM_USER, made.id)).toMatchObject({ trashed: false, dirty: false });
+      expect(existsSync(`${device.folder}/Budget [v2].md`)).toBe(true);
     });
     expect(world.server.rows()[0].trashed).toBe(false);
   });

@@ -11,7 +11,7 @@ import { baseName, splitHeadingTitle } from "./markdownText";
 import { isLocalNoteId, isoNow, newNoteId, type ApiNote, type Note } from "./note";
 import type { NotesApi } from "./notesApi";
 import { notesMirror, type NotesMirror } from "./notesMirror";
-import { notesSync, type SyncEngine } from "./notesSync";
+import { notesSync, type FolderRemovals, type SyncEngine } from "./notesSync";
 import { reportError as appReportError } from "./reportError";
 import { noteSlug } from "./slugs";
 import { asSynced, vaultToUiNote, type PushedFields, type VaultNote } from "./vaultRecords";
@@ -391,6 +391,37 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
     }
   }
 
+  /** Tells the user what became of notes whose files were removed from the notes folder. */
+  function announceFolderRemovals({ trashed, rewritten }: FolderRemovals): void {
+    const titled = (record: VaultNote) => `“${record.title.trim() || "Untitled"}”`;
+    if (trashed.length > 0) {
+      const one = trashed.length === 1;
+      const notes = trashed.map(vaultToUiNote);
+      notify.message(one ? `${titled(trashed[0])} moved to trash` : `${trashed.length} notes moved to trash`, {
+        description: one ? "Its file was deleted from the notes folder." : "Their files were deleted from the notes folder.",
+        action: {
+          label: "Undo",
+          onClick: () => {
+            for (const note of notes) void restore(note);
+          },
+        },
+      });
+    }
+    if (rewritten.length > 0) {
+      const one = rewritten.length === 1;
+      notify.message(one ? `${titled(rewritten[0])} kept` : `${rewritten.length} notes kept`, {
+        description: one
+          ? "Its file was deleted, but the note had changed here since, so its file was written again."
+          : "Their files were deleted, but the notes had changed here since, so their files were written again.",
+      });
+    }
+  }
+
+  /** Shows a notice whenever a sync cycle handled removed note files; returns the uninstall function. */
+  function watchFolderRemovals(): () => void {
+    return engine.subscribeFolderRemovals(announceFolderRemovals);
+  }
+
   function handleEmptyTrash(): Promise<void[]> {
     return Promise.all(store.getState().trash.map((n) => handleDeleteFromTrash(n.id)));
   }
@@ -442,6 +473,7 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
     handleDeleteFromTrash,
     handleEmptyTrash,
     handleResolveConflict,
+    watchFolderRemovals,
     parseMarkdownFile,
   };
 }

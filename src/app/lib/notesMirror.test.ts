@@ -155,10 +155,13 @@ describe("single note", () => {
     rmSync(join(folder, "Plan 2.md")); // another editor saved it under a new name
     await mirror.mirrorNoteToFolder(note("n3", "Plan", "third"));
     expect(index()).toEqual({ n1: "Plan.md", n2: "Plan 2.md", n3: "Plan 3.md" });
-    // The note whose file went missing reads nothing of the new note's text as its own edit.
+    // The note whose file went missing reads nothing of the new note's text as its own edit:
+    // the file was removed, so the note goes to the trash with its own text.
     clock.advance(60_000);
     const later = { ...note("n2", "Plan", "second"), updatedAt: a.updatedAt };
-    expect(await mirror.applyFolderEditsToVault("u", [later])).toEqual([later]);
+    expect(await mirror.applyFolderEditsToVault("u", [later])).toEqual([
+      { ...later, trashed: true, dirty: true, updatedAt: expect.any(String) },
+    ]);
   });
 
   it("serialises overlapping writes so a new note gets one file", async () => {
@@ -208,6 +211,34 @@ describe("reading edits back", () => {
     touch("Budget- Q3-Q4 -v2-.md", edit);
     const [edited] = await mirror.applyFolderEditsToVault("u", [n]);
     expect(edited).toMatchObject({ title: expected, content: edit, dirty: true });
+  });
+
+  it.each([
+    ["unchanged since its file was written: to the trash", "v1", true],
+    ["changed here since: kept, its file written again at the next pass", "v2", false],
+  ])("a note whose file the user removed, %s", async (_what, content, trashed) => {
+    const n = note("n1", "Essay", "v1");
+    await mirror.mirrorVaultToFolder([n]);
+    rmSync(join(folder, "Essay.md"));
+    const now = { ...n, content, dirty: content !== n.content };
+    const [checked] = await mirror.applyFolderEditsToVault("u", [now]);
+    expect(mirror.removedFiles()).toEqual([{ id: "n1", fileName: "Essay.md", trashed }]);
+    expect(checked).toMatchObject({ trashed, content });
+    await mirror.mirrorVaultToFolder([checked]);
+    expect(names()).toEqual(trashed ? [] : ["Essay.md"]);
+    // A check that finds every file in place reports nothing.
+    await mirror.applyFolderEditsToVault("u", [checked]);
+    expect(mirror.removedFiles()).toEqual([]);
+  });
+
+  it("a pass racing the user's removal of an unchanged note's file leaves it removed for the next check to bin", async () => {
+    const n = note("n1", "Essay", "v1");
+    await mirror.mirrorVaultToFolder([n]);
+    rmSync(join(folder, "Essay.md"));
+    await mirror.mirrorVaultToFolder([n]);
+    expect(names()).toEqual([]);
+    expect(index()).toEqual({ n1: "Essay.md" });
+    expect(await mirror.applyFolderEditsToVault("u", [n])).toMatchObject([{ trashed: true }]);
   });
 
   it("never takes another editor's save landing right after its own write for the text it wrote", async () => {
@@ -275,7 +306,8 @@ describe("reading edits back", () => {
       raced.applyFolderEditsToVault("u", [old]),
       raced.mirrorVaultToFolder([fresh, { ...old, trashed: true }]),
     ]);
-    expect(checked).toEqual([old]);
+    // It finds the file removed and the note with its own text: no trace of the new note's.
+    expect(checked).toEqual([{ ...old, trashed: true, dirty: true, updatedAt: expect.any(String) }]);
     expect(index()).toEqual({ n2: "Plan.md" });
   });
 

@@ -57,6 +57,18 @@ export function isFolderCopy(copy: ApiNote | null | undefined): copy is FolderCo
   return !!copy && typeof (copy as Partial<FolderConflictCopy>).fromFile === "string";
 }
 
+/** A note whose file the user removed from the folder, as the latest folder check found it. */
+export interface RemovedNoteFile {
+  id: string;
+  fileName: string;
+  /**
+   * True when the note goes to the trash with its file (it had not changed
+   * since the file was written); false when the note changed here since, and
+   * the next full pass writes its file again.
+   */
+  trashed: boolean;
+}
+
 export interface NotesMirror {
   mirrorVaultToFolder(notes: readonly VaultNote[]): Promise<void>;
   /**
@@ -74,6 +86,8 @@ export interface NotesMirror {
   readMirrorIndex(folder?: string): Promise<MirrorIndex>;
   readMirroredFiles(): Promise<MirroredFile[]>;
   applyFolderEditsToVault(scope: string, notes: VaultNote[]): Promise<VaultNote[]>;
+  /** The notes whose files the latest `applyFolderEditsToVault` found removed. */
+  removedFiles(): readonly RemovedNoteFile[];
   markMirrorSelfWrite(path: string): void;
   /** Settles once every folder operation queued so far has finished. */
   whenIdle(): Promise<void>;
@@ -345,6 +359,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
   }
 
   let queue: Promise<unknown> = Promise.resolve();
+  let removals: RemovedNoteFile[] = [];
 
   /**
    * Runs folder work strictly one after another: the mutations, and the
@@ -524,6 +539,16 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
         continue;
       }
       const body = mirrorBody(note);
+      const kept = previous[note.id];
+      if (kept && !view.has(kept.file) && !givenLower.has(lower(kept.file)) && (await stillTheWrittenText(view.path(kept.file), kept, body))) {
+        // The user removed the file since this pass's cycle checked the folder,
+        // and the note holds what it held: it stays removed, and the next
+        // check moves the note to the trash.
+        next[note.id] = entryFor(kept.file, kept);
+        givenLower.add(lower(kept.file));
+        reservedLower.add(lower(kept.file));
+        continue;
+      }
       const stem = safeNotesFilename(note.title || "Untitled");
       let name = known.get(note.id) ?? null;
       if (name && givenLower.has(lower(name))) name = null; // two ids pointing at one file: first wins
@@ -724,6 +749,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     const index = await readMirrorEntries(files, dir);
     await loadBases(files, dir, index);
     seenMtime.clear(); // only what this check sees counts
+    removals = [];
     const listed = await listedTimes(files, dir);
     let changed = false;
     const out: VaultNote[] = [];
@@ -805,7 +831,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     // A cloud copy waits for the user's decision first; the file is judged after it.
     if (note.conflictServer) return null;
     const mtime = await fileTime(files, path, entry.file, listed);
-    if (mtime === undefined) return null; // gone: the next full pass writes it again
+    if (mtime === undefined) return noteOfRemovedFile(files, path, entry, note);
     if (mtime !== null) {
       seenMtime.set(path, mtime);
       // The usual case: the file holds the note's text as the mirror left it.
@@ -859,6 +885,35 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     if (!(mtime > noteTime + MIRROR_ECHO_GRACE_MS)) return null;
     const text = await readText();
     return text === null ? null : takeFileEdit(note, fileName, text);
+  }
+
+  /** Whether the body is the text the mirror last wrote to the file; false when nothing tells. */
+  async function stillTheWrittenText(path: string, entry: MirrorEntry, body: string): Promise<boolean> {
+    const base = fileBase(path, entry);
+    return base !== undefined && (await digestOf(path, body)) === base;
+  }
+
+  /**
+   * A note whose file is gone from the folder: the user removed it there.
+   * When the note still holds the text the mirror last wrote to the file, it
+   * goes to the trash (recoverable, like any note binned here); when it
+   * changed here since, or nothing tells what the file held, nothing is
+   * taken away: the next full pass writes the file again. Null when the note
+   * stays as it is.
+   */
+  async function noteOfRemovedFile(files: HostFiles, path: string, entry: MirrorEntry, note: VaultNote): Promise<VaultNote | null> {
+    if (note.trashed) return null;
+    let gone = false;
+    try {
+      gone = !(await files.exists(path));
+    } catch {
+      gone = false;
+    }
+    if (!gone) return null;
+    const unchanged = await stillTheWrittenText(path, entry, mirrorBody(note));
+    removals.push({ id: note.id, fileName: entry.file, trashed: unchanged });
+    if (!unchanged) return null;
+    return { ...note, trashed: true, dirty: true, updatedAt: isoNow(now()) };
   }
 
   /** The note with the file's text as a local edit; null when only the title differs (the name may lag behind). */
@@ -960,6 +1015,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     },
     readMirroredFiles: () => serialised(readMirroredFiles),
     applyFolderEditsToVault: (scope, notes) => serialised(() => applyFolderEditsToVault(scope, notes)),
+    removedFiles: () => removals,
     markMirrorSelfWrite,
     whenIdle: () => queue.then(() => undefined),
   };

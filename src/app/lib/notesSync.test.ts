@@ -1,8 +1,8 @@
-import { readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { STREAKS_NOTE_ID, type ApiNote } from "./note";
-import { findFloodDupeIds, foldRefusedWrite, mergePull, type SyncSnapshot } from "./notesSync";
+import { findFloodDupeIds, foldRefusedWrite, mergePull, type FolderRemovals, type SyncSnapshot } from "./notesSync";
 import { memoryStorage } from "./testing/memoryStorage";
 import { createSimWorld, SIM_USER, type SimWorld } from "./testing/simWorld";
 import { asDirtyLocal, asSynced, type VaultNote } from "./vaultRecords";
@@ -362,6 +362,59 @@ describe("sync cycles between devices", () => {
     } finally {
       vi.unstubAllGlobals();
     }
+  });
+
+  describe("a note's file removed in the notes folder", () => {
+    async function syncedNote(a: ReturnType<SimWorld["device"]>) {
+      const note = await a.engine.vaultCreateNote(SIM_USER, { title: "Budget", content: "figures" });
+      await a.sync();
+      expect(mdFiles(a.folder)).toEqual(["Budget.md"]);
+      return note;
+    }
+
+    it.each([
+      ["online", true],
+      ["out of reach of the service", false],
+    ])("moves the unchanged note to the trash and says so (%s)", async (_how, online) => {
+      const a = world.device("a");
+      const note = await syncedNote(a);
+      const told: FolderRemovals[] = [];
+      a.engine.subscribeFolderRemovals((r) => told.push(r));
+      rmSync(join(a.folder, "Budget.md"));
+      a.online = online;
+      await a.sync();
+      expect(await a.vault.get(SIM_USER, note.id)).toMatchObject({ trashed: true, content: "figures" });
+      expect(told.map((r) => [r.trashed.map((n) => n.id), r.rewritten.length])).toEqual([[[note.id], 0]]);
+      expect(mdFiles(a.folder)).toEqual([]);
+      a.online = true;
+      await a.sync();
+      expect(world.server.rows()[0]).toMatchObject({ id: note.id, trashed: true, content: "figures" });
+      expect(told).toHaveLength(1);
+    });
+
+    it("writes the file again when the note changed here since, and says so", async () => {
+      const a = world.device("a");
+      const note = await syncedNote(a);
+      const told: FolderRemovals[] = [];
+      a.engine.subscribeFolderRemovals((r) => told.push(r));
+      // The file is removed before the mirror wrote the new text.
+      const record = (await a.vault.get(SIM_USER, note.id))!;
+      await a.vault.put(SIM_USER, { ...record, content: "figures, revised", dirty: true });
+      rmSync(join(a.folder, "Budget.md"));
+      await a.sync();
+      expect(await a.vault.get(SIM_USER, note.id)).toMatchObject({ trashed: false, content: "figures, revised" });
+      expect(told.map((r) => [r.trashed.length, r.rewritten.map((n) => n.id)])).toEqual([[0, [note.id]]]);
+      expect(readFileSync(join(a.folder, "Budget.md"), "utf8")).toBe("figures, revised");
+    });
+
+    it("trashes nothing when the whole folder, index and all, is gone", async () => {
+      const a = world.device("a");
+      const note = await syncedNote(a);
+      rmSync(a.folder, { recursive: true });
+      await a.sync();
+      expect(await a.vault.get(SIM_USER, note.id)).toMatchObject({ trashed: false });
+      expect(mdFiles(a.folder)).toEqual(["Budget.md"]);
+    });
   });
 
   it("a failed pull while online reports offline with the message and still mirrors the folder", async () => {

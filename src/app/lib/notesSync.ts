@@ -285,9 +285,20 @@ export interface NewVaultNote {
   id?: string;
 }
 
+/**
+ * Notes whose files the user removed from the notes folder, as one sync
+ * cycle handled them: moved to the trash, or kept with their files written
+ * again because they changed here since.
+ */
+export interface FolderRemovals {
+  trashed: VaultNote[];
+  rewritten: VaultNote[];
+}
+
 export interface SyncEngineDeps {
   vault: VaultStore;
-  mirror: Pick<NotesMirror, "mirrorVaultToFolder" | "mirrorNoteToFolder" | "applyFolderEditsToVault" | "readFolderCopy">;
+  mirror: Pick<NotesMirror, "mirrorVaultToFolder" | "mirrorNoteToFolder" | "applyFolderEditsToVault" | "readFolderCopy"> &
+    Partial<Pick<NotesMirror, "removedFiles">>;
   isOwnStamp: OwnStampTest;
   /** The browser's online flag. */
   isOnline: () => boolean;
@@ -299,6 +310,8 @@ export interface SyncEngine {
   runSyncCycle(scope: string, list: ListFunction, client: NotesApi): Promise<VaultNote[]>;
   getSyncSnapshot(): SyncSnapshot;
   subscribeSync(listener: (snapshot: SyncSnapshot) => void): () => void;
+  /** Adds a listener told whenever a cycle handled notes whose files the user removed; returns the unsubscribe operation. */
+  subscribeFolderRemovals(listener: (removals: FolderRemovals) => void): () => void;
   vaultSaveEdit(scope: string, note: NoteInput): Promise<VaultNote>;
   vaultCreateNote(scope: string, data?: NewVaultNote): Promise<VaultNote>;
   /** Pushes every dirty record of the list; returns the list with the folded answers. */
@@ -317,11 +330,15 @@ export interface SyncEngine {
   withVaultLock<T>(scope: string, work: () => Promise<T>): Promise<T>;
 }
 
+/** Synthetic notes never keep a conflict copy: the last writer wins. */
+const lww = (r: VaultNote) => (SYNTHETIC_LWW_IDS.has(r.id) && r.conflictServer ? { ...r, conflictServer: null } : r);
+
 export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
   const { vault, mirror } = deps;
   const now = deps.now ?? Date.now;
   let snapshot: SyncSnapshot = { status: "idle", lastSyncedAt: null, conflictCount: 0, pendingCount: 0 };
   const listeners = new Set<(s: SyncSnapshot) => void>();
+  const removalListeners = new Set<(removals: FolderRemovals) => void>();
   const running = new Map<string, Promise<VaultNote[]>>();
   const queued = new Map<string, Promise<VaultNote[]>>();
   const locks = new Map<string, Promise<unknown>>();
@@ -429,12 +446,62 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
     });
   }
 
+  function tellFolderRemovals(removals: FolderRemovals): void {
+    for (const listener of [...removalListeners]) {
+      try {
+        listener(removals);
+      } catch (err) {
+        console.error("folder removal listener failed", err);
+      }
+    }
+  }
+
+  /**
+   * Takes in what other editors did to the notes' files; the notes whose
+   * files were removed are reported as they ended up (one the user changed
+   * meanwhile stays, and its file is written again).
+   */
+  async function foldFolderEdits(scope: string, records: VaultNote[]): Promise<VaultNote[]> {
+    const edited = await mirror.applyFolderEditsToVault(scope, records);
+    let result = edited === records ? records : await writeUnlessMoved(scope, records, edited.map(lww));
+    const removed = mirror.removedFiles?.() ?? [];
+    if (removed.length === 0) return result;
+    const judged = new Map(edited.map((r) => [r.id, r]));
+    const removals: FolderRemovals = { trashed: [], rewritten: [] };
+    for (const { id, trashed } of removed) {
+      let record = result.find((r) => r.id === id);
+      if (trashed && record && !record.trashed) {
+        // The record moved meanwhile (an answer was folded in, say): the move
+        // to the trash still holds while the note keeps the text its file held.
+        const binned = await binIfStill(scope, judged.get(id) as VaultNote);
+        if (binned) {
+          result = result.map((r) => (r.id === id ? binned : r));
+          record = binned;
+        }
+      }
+      if (record) (record.trashed ? removals.trashed : removals.rewritten).push(record);
+    }
+    if (removals.trashed.length + removals.rewritten.length > 0) tellFolderRemovals(removals);
+    return result;
+  }
+
+  /** Stores the binned record unless the note's text, trash state or conflict changed; returns what was stored. */
+  function binIfStill(scope: string, binned: VaultNote): Promise<VaultNote | null> {
+    return withVaultLock(scope, async () => {
+      const fresh = await vault.get(scope, binned.id);
+      if (!fresh || fresh.trashed || fresh.conflictServer || fresh.content !== binned.content) return null;
+      const next = { ...fresh, trashed: true, dirty: true, updatedAt: binned.updatedAt };
+      await vault.put(scope, next);
+      return next;
+    });
+  }
+
   async function cycle(scope: string, list: ListFunction, client: NotesApi): Promise<VaultNote[]> {
     emit({ status: "syncing", message: undefined });
     let working: VaultNote[] | null = null;
+    let foldersChecked = false;
     try {
       const rows = await list();
-      const lww = (r: VaultNote) => (SYNTHETIC_LWW_IDS.has(r.id) && r.conflictServer ? { ...r, conflictServer: null } : r);
       // The vault is read once, after the pull and under the lock its writers
       // take, so whatever the user saved while the list was on its way is
       // merged as it is now: text typed during the pull still meets the
@@ -452,8 +519,8 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
         return merged;
       });
 
-      const edited = await mirror.applyFolderEditsToVault(scope, working);
-      if (edited !== working) working = await writeUnlessMoved(scope, working, edited.map(lww));
+      working = await foldFolderEdits(scope, working);
+      foldersChecked = true;
 
       const dupes = findFloodDupeIds(working);
       if (dupes.length > 0) {
@@ -476,6 +543,12 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
       return working;
     } catch (err) {
       working ??= await vault.list(scope);
+      try {
+        // Out of reach of the service, the folder still counts: a file the user removed is not written back.
+        if (!foldersChecked) working = await foldFolderEdits(scope, working);
+      } catch {
+        // checked again next time
+      }
       try {
         await mirror.mirrorVaultToFolder(working);
       } catch {
@@ -573,6 +646,10 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
       listener(snapshot);
       return () => void listeners.delete(listener);
     },
+    subscribeFolderRemovals(listener) {
+      removalListeners.add(listener);
+      return () => void removalListeners.delete(listener);
+    },
     vaultSaveEdit,
     vaultCreateNote,
     pushDirtyNotes,
@@ -594,6 +671,7 @@ export const {
   runSyncCycle,
   getSyncSnapshot,
   subscribeSync,
+  subscribeFolderRemovals,
   vaultSaveEdit,
   vaultCreateNote,
 } = notesSync;

@@ -87,6 +87,8 @@ export function WorkspaceScreen({ loading, api, userKey, author, getToken, blogC
 
   useEffect(() => installNewNoteShortcut(window, () => actions.handleNew()), [actions]);
 
+  useEffect(() => actions.watchFolderRemovals(), [actions]);
+
   // An address naming no note, once loading is done, falls back to the list.
   useEffect(() => {
     if (!loading && slug && !activeNote) navigate("/home", { replace: true });

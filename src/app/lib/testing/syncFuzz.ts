@@ -2,7 +2,9 @@
 // service: users create, edit (also while a pull is in flight), trash,
 // restore, delete for ever and resolve conflicts; another editor edits,
 // rename-saves and deletes mirror files; devices go offline and online and
-// sync, sometimes overlapping their own cycles. After every step no text a
+// sync, sometimes overlapping their own cycles. A removed file sends its
+// note to the trash at the device's next cycle, or comes back when the note
+// changed there since. After every step no text a
 // user saved may be gone without a user's decision; at the end, once every
 // device is online and has synced, vaults, service and folders must agree.
 
@@ -155,6 +157,30 @@ export async function runSyncFuzz({
   const keep = (text: string, id: string) => {
     if (text && !doomed.has(id)) live.set(text, id);
   };
+
+  // Notes whose files another editor removed, by device, with the text the
+  // note held then when the file held it too: the device's next cycle moves
+  // each to the trash or, when it changed since, writes its file again. A
+  // note is never left without its file while it stays, and one whose text
+  // nothing changed since goes to the trash.
+  const removedFiles = new Map<SimDevice, Map<string, string | null>>(devices.map((d) => [d, new Map()]));
+  async function noteRemovedFile(d: SimDevice, id: string, file: string): Promise<void> {
+    const record = await d.vault.get(scope, id);
+    const text = textOf(d, file);
+    const held = record && !record.conflictServer && text === record.content ? record.content : null;
+    removedFiles.get(d)!.set(id, held);
+  }
+  async function checkRemovedFiles(d: SimDevice): Promise<void> {
+    const index = indexedFiles(d);
+    for (const [id, held] of removedFiles.get(d)!) {
+      const record = await d.vault.get(scope, id);
+      if (!record || record.trashed || record.conflictServer) continue;
+      const fileBack = !!index[id] && existsSync(join(d.folder, index[id]));
+      if (!fileBack) fail(`${id}: its file removed on ${d.name} neither went to the trash nor came back\n${await describe(id)}\n${d.name}'s folder:\n${folderListing(d)}`);
+      if (held !== null && record.content === held) fail(`${id}: its file removed on ${d.name} came back though the note did not change\n${await describe(id)}`);
+    }
+    removedFiles.get(d)!.clear();
+  }
 
   const active = async (d: SimDevice) => (await d.vault.list(scope)).filter((r) => !r.trashed);
 
@@ -335,7 +361,10 @@ export async function runSyncFuzz({
       const overlap = chance(0.35);
       log(`${n} ${d.name} syncs${overlap ? " (not awaited)" : ""}`);
       if (overlap) later(`${d.name} sync`, d.sync(), d);
-      else await d.sync();
+      else {
+        await d.sync();
+        await locked(() => checkRemovedFiles(d));
+      }
     } else if (roll < 70) {
       d.online = !d.online;
       log(`${n} ${d.name} goes ${d.online ? "online" : "offline"}`);
@@ -369,21 +398,23 @@ export async function runSyncFuzz({
     } else if (roll < 79) {
       const entries = Object.entries(indexedFiles(d)).filter(([, f]) => existsSync(join(d.folder, f)));
       if (entries.length === 0) return log(`${n} ${d.name}: no file to rename-save`);
-      const [, file] = pick(entries);
+      const [id, file] = pick(entries);
       const renamed = `Renamed ${++serial}.md`;
       log(`${n} editor on ${d.name} saves ${file} as ${renamed}`);
       const text = readFileSync(join(d.folder, file), "utf8");
       await locked(async () => {
+        await noteRemovedFile(d, id, file);
         await d.writeExternally(renamed, `${text}\n(saved as ${renamed})`);
         rmSync(join(d.folder, file), { force: true });
         dropOutside((o) => o.device === d && o.file === file);
       });
     } else if (roll < 81) {
-      const entries = Object.values(indexedFiles(d)).filter((f) => existsSync(join(d.folder, f)));
+      const entries = Object.entries(indexedFiles(d)).filter(([, f]) => existsSync(join(d.folder, f)));
       if (entries.length === 0) return log(`${n} ${d.name}: no file to delete`);
-      const file = pick(entries);
-      log(`${n} editor on ${d.name} deletes ${file}`);
+      const [id, file] = pick(entries);
+      log(`${n} editor on ${d.name} deletes ${file} (${id})`);
       await locked(async () => {
+        await noteRemovedFile(d, id, file);
         rmSync(join(d.folder, file), { force: true });
         dropOutside((o) => o.device === d && o.file === file);
       });
