@@ -1,6 +1,11 @@
 #include "core/app_paths.h"
 
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/app_config.h"
 
@@ -29,6 +34,15 @@ HostPaths host_paths(const EnvLookup& env, const fs::path& account_home) {
       absolute_env(env, "XDG_DATA_HOME").value_or(paths.home / ".local" / "share") / identifier;
   paths.cache = absolute_env(env, "XDG_CACHE_HOME").value_or(paths.home / ".cache") / identifier;
   return paths;
+}
+
+Status make_private_folder(const fs::path& folder) {
+  constexpr int kPrivate = 0700;
+  if (g_mkdir_with_parents(folder.c_str(), kPrivate) != 0 ||
+      ::chmod(folder.c_str(), kPrivate) != 0) {
+    return Error{"cannot make " + folder.string() + " private: " + std::strerror(errno)};
+  }
+  return ok_status();
 }
 
 EnvLookup process_env() {

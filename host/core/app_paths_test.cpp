@@ -1,8 +1,12 @@
 #include "core/app_paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <map>
+
+#include "core/temp_dir.h"
 
 namespace tindral {
 namespace {
@@ -52,6 +56,30 @@ TEST(HostPaths, FollowTheOverrideThenXdgThenHome) {
     EXPECT_EQ(paths.app_data, c.data);
     EXPECT_EQ(paths.cache, c.cache);
   }
+}
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST(PrivateFolder, NewFoldersAreMadePrivateAndAnOpenOneIsTightened) {
+  const TempDir root;
+  const auto data = root.path() / "share" / "com.tindral.desktop";
+  ASSERT_TRUE(make_private_folder(data).ok());
+  EXPECT_EQ(mode_of(root.path() / "share"), 0700u);
+  EXPECT_EQ(mode_of(data), 0700u);
+
+  ::chmod(data.c_str(), 0755);
+  std::ofstream(data / "note.md") << "kept";
+  ::chmod((data / "note.md").c_str(), 0644);
+  ASSERT_TRUE(make_private_folder(data).ok());
+  EXPECT_EQ(mode_of(data), 0700u);
+  EXPECT_EQ(mode_of(data / "note.md"), 0644u);  // what is inside keeps its modes
+
+  const auto blocked = make_private_folder(data / "note.md" / "sub");
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_NE(blocked.error().find("cannot make"), std::string::npos);
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 GObjectPtr<WebKitWebContext> create_web_context(const HostPaths& paths, const AssetServer& server) {
+  // The vault and the sign-in cookies live here: other users of the machine may not read them.
+  // Should this fail, WebKit still makes what it needs.
+  (void)make_private_folder(paths.app_data);
   const std::string data_dir = (paths.app_data / "webview").string();
   const std::string cache_dir = (paths.cache / "webview").string();
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(

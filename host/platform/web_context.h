@@ -9,7 +9,8 @@
 namespace tindral {
 
 // The one web context of the process: persistent website data under the application data
-// folder, and the application's scheme answered by `server` (which must outlive it).
+// folder (made private to the user first), and the application's scheme answered by `server` (which
+// must outlive it).
 GObjectPtr<WebKitWebContext> create_web_context(const HostPaths& paths, const AssetServer& server);
 
 }  // namespace tindral
