@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
+#include <thread>
 
 #include "core/fake_shell.h"
 #include "core/services.h"
@@ -130,6 +135,94 @@ TEST_F(FsServiceTest, EveryOperationRefusesPathsOutsideHome) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 0);
   EXPECT_EQ(run("fs.exists", Json::object()).error(), "missing argument: path");
+}
+
+TEST_F(FsServiceTest, ALinkToAFileOutsideHomeHasNoTime) {
+  const fs::path outside = root_.path() / "outside";
+  std::ofstream(outside / "secret.md") << "secret";
+  fs::create_directories(home() / "notes");
+  fs::create_symlink(outside / "secret.md", home() / "notes/link.md");
+  const Json listed = run("fs.read_dir", {{"path", in_home("notes")}, {"times", true}}).value();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_TRUE(listed[0]["mtime"].is_null());
+}
+
+// Every file below `folder` with its contents (links as "-> target").
+std::map<std::string, std::string> tree_of(const fs::path& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    if (entry.is_symlink()) {
+      tree[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      std::ifstream in(entry.path());
+      tree[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    } else {
+      tree[name] = "folder";
+    }
+  }
+  return tree;
+}
+
+// While another thread keeps swapping a folder and a file in home for links to places outside
+// it, no operation reads, lists, writes, creates or removes anything outside.
+TEST_F(FsServiceTest, ALinkSwappedInAfterTheCheckLeadsNowhereOutsideHome) {
+  const fs::path outside = root_.path() / "outside";
+  fs::create_directories(outside / "box");
+  std::ofstream(outside / "box/f.md") << "SECRET, not for the page";
+  std::ofstream(outside / "box/victim.md") << "keep";
+  std::ofstream(outside / "secret.md") << "SECRET file";
+  fs::create_directories(home() / "box");
+  std::ofstream(home() / "box/f.md") << "inside";
+  std::ofstream(home() / "f.md") << "inside";
+  fs::create_symlink(outside / "box", home() / "box-swap");
+  fs::create_symlink(outside / "secret.md", home() / "f-swap");
+  const auto outside_before = tree_of(outside);
+
+  const auto leaked = [](const Result<Json>& answer) {
+    return answer.ok() && answer.value().dump().find("SECRET") != std::string::npos;
+  };
+  const struct {
+    std::string cmd;
+    Json args;
+    std::function<bool(const Result<Json>&)> escaped;
+  } cases[] = {
+      {"fs.read_text_file", {{"path", in_home("f.md")}}, leaked},
+      {"fs.read_text_file", {{"path", in_home("box/f.md")}}, leaked},
+      {"fs.stat",
+       {{"path", in_home("f.md")}},
+       [](const Result<Json>& a) { return a.ok() && a.value()["size"] == 11; }},
+      {"fs.read_dir",
+       {{"path", in_home("box")}, {"times", true}},
+       [](const Result<Json>& a) {
+         return a.ok() && a.value().dump().find("victim") != std::string::npos;
+       }},
+      {"fs.write_text_file", {{"path", in_home("box/new.md")}, {"contents", "x"}}, nullptr},
+      {"fs.mkdir", {{"path", in_home("box/sub/deeper")}}, nullptr},
+      {"fs.remove", {{"path", in_home("box/victim.md")}}, nullptr},
+      {"fs.remove", {{"path", in_home("box/sub")}, {"recursive", true}}, nullptr},
+  };
+
+  std::atomic<bool> stop = false;
+  std::thread swapper([&] {
+    while (!stop) {
+      ::renameat2(AT_FDCWD, in_home("box").c_str(), AT_FDCWD, in_home("box-swap").c_str(),
+                  RENAME_EXCHANGE);
+      ::renameat2(AT_FDCWD, in_home("f.md").c_str(), AT_FDCWD, in_home("f-swap").c_str(),
+                  RENAME_EXCHANGE);
+    }
+  });
+  int escapes = 0;
+  for (int round = 0; round < 1500; ++round) {
+    for (const auto& c : cases) {
+      const auto answer = run(c.cmd, c.args);
+      if (c.escaped && c.escaped(answer)) ++escapes;
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(escapes, 0);
+  EXPECT_EQ(tree_of(outside), outside_before);
 }
 
 }  // namespace
