@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 
+#include "core/app_paths.h"
 #include "net/charset.h"
 #include "net/cookie_file.h"
 
@@ -54,28 +55,66 @@ bool is_visible_ascii(std::string_view text) {
                      [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
 }
 
-std::string url_part(CURLU* url, CURLUPart part) {
+std::string url_part(CURLU* url, CURLUPart part, unsigned int flags = 0) {
   char* text = nullptr;
-  if (curl_url_get(url, part, &text, 0) != CURLUE_OK) return "";
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK) return "";
   const CurlText owned(text);
   return owned.get();
 }
 
-// The request's address, parsed; only http and https addresses of the sign-in host are
-// accepted, so the command cannot fetch anything else for a page.
-Result<CurlUrl> allowed_url(const std::string& url, const std::string& auth_host) {
+Result<CurlUrl> parse_url(const std::string& url, const char* base = nullptr) {
   CurlUrl parsed(curl_url());
   if (!parsed) return Error{"out of memory"};
+  if (base != nullptr && curl_url_set(parsed.get(), CURLUPART_URL, base, 0) != CURLUE_OK) {
+    return Error{"invalid url: " + std::string(base)};
+  }
+  // With a base set, a relative address is resolved against it.
   if (const CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
       rc != CURLUE_OK) {
     return Error{"invalid url: " + std::string(curl_url_strerror(rc))};
   }
-  const std::string scheme = lower(url_part(parsed.get(), CURLUPART_SCHEME));
-  const std::string host = lower(url_part(parsed.get(), CURLUPART_HOST));
-  if ((scheme != "http" && scheme != "https") || host != lower(auth_host)) {
-    return Error{"url not allowed: " + url};
-  }
   return parsed;
+}
+
+UrlOrigin origin_of(CURLU* url) {
+  return {lower(url_part(url, CURLUPART_SCHEME)), lower(url_part(url, CURLUPART_HOST)),
+          url_part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+}
+
+// The request's address, parsed; only addresses of the sign-in origin (scheme, host and port)
+// are accepted, so the command cannot fetch anything else for a page.
+Result<CurlUrl> allowed_url(const std::string& url, const UrlOrigin& allowed) {
+  auto parsed = parse_url(url);
+  if (!parsed) return parsed;
+  if (origin_of(parsed.value().get()) != allowed) return Error{"url not allowed: " + url};
+  return parsed;
+}
+
+// Redirects are followed only within the sign-in origin. Each answer head is checked as it
+// ends, before the client acts on its Location: one that leads elsewhere ends the transfer.
+struct RedirectGuard {
+  CURL* handle;
+  const UrlOrigin* allowed;
+  std::string refused;  // the address of a refused redirect
+};
+
+std::size_t check_redirect(char* data, std::size_t size, std::size_t count, void* guard_ptr) {
+  auto* guard = static_cast<RedirectGuard*>(guard_ptr);
+  const std::string_view line(data, size * count);
+  if (line != "\r\n" && line != "\n") return size * count;  // not the end of a head
+  long status = 0;
+  curl_easy_getinfo(guard->handle, CURLINFO_RESPONSE_CODE, &status);
+  curl_header* location = nullptr;
+  if (status < 300 || status > 399 ||
+      curl_easy_header(guard->handle, "location", 0, CURLH_HEADER, -1, &location) != CURLHE_OK) {
+    return size * count;
+  }
+  const char* current = nullptr;
+  curl_easy_getinfo(guard->handle, CURLINFO_EFFECTIVE_URL, &current);
+  const auto target = parse_url(location->value, current);
+  if (target && origin_of(target.value().get()) == *guard->allowed) return size * count;
+  guard->refused = target ? url_part(target.value().get(), CURLUPART_URL) : location->value;
+  return 0;  // ends the transfer with a write error
 }
 
 // The page's headers as the client's header lines, plus the origin and the suppression of
@@ -129,14 +168,19 @@ std::once_flag curl_initialised;
 
 }  // namespace
 
-ClerkProxy::ClerkProxy(ClerkSettings settings) : settings_(std::move(settings)) {}
+ClerkProxy::ClerkProxy(ClerkSettings settings, UrlOrigin auth_origin)
+    : settings_(std::move(settings)), auth_origin_(std::move(auth_origin)) {}
 
 Result<std::unique_ptr<ClerkProxy>> ClerkProxy::create(ClerkSettings settings) {
   std::call_once(curl_initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  std::error_code ignored;
-  std::filesystem::create_directories(settings.cookie_file.parent_path(), ignored);
+  const auto auth_url = parse_url(settings.auth_origin);
+  UrlOrigin auth_origin = auth_url ? origin_of(auth_url.value().get()) : UrlOrigin{};
+  if (auth_origin.scheme != "http" && auth_origin.scheme != "https") {
+    return Error{"invalid sign-in origin: " + settings.auth_origin};
+  }
+  (void)make_private_folder(settings.cookie_file.parent_path());
 
-  std::unique_ptr<ClerkProxy> proxy(new ClerkProxy(std::move(settings)));
+  std::unique_ptr<ClerkProxy> proxy(new ClerkProxy(std::move(settings), std::move(auth_origin)));
   proxy->share_.reset(curl_share_init());
   CURLSH* share = proxy->share_.get();
   if (share == nullptr ||
@@ -203,7 +247,7 @@ void ClerkProxy::save_cookies(CURL* handle) {
 
 Result<ProxyResponse> ClerkProxy::fetch(const ProxyRequest& request) {
   if (!is_token(request.method)) return Error{"invalid HTTP method"};
-  auto url = allowed_url(request.url, settings_.auth_host);
+  auto url = allowed_url(request.url, auth_origin_);
   if (!url) return Error{url.error()};
   auto headers = header_lines(request.headers, settings_.origin);
   if (!headers) return Error{headers.error()};
@@ -213,10 +257,13 @@ Result<ProxyResponse> ClerkProxy::fetch(const ProxyRequest& request) {
 
   std::string raw_body;
   char error_text[CURL_ERROR_SIZE] = {};
+  RedirectGuard guard{h, &auth_origin_, {}};
   curl_easy_setopt(h, CURLOPT_CURLU, url.value().get());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.value().get());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, auth_origin_.scheme.c_str());
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, auth_origin_.scheme.c_str());
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &check_redirect);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &guard);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding the client decodes
@@ -237,6 +284,7 @@ Result<ProxyResponse> ClerkProxy::fetch(const ProxyRequest& request) {
   }
 
   if (const CURLcode rc = curl_easy_perform(h); rc != CURLE_OK) {
+    if (!guard.refused.empty()) return Error{"redirect not allowed: " + guard.refused};
     return Error{error_text[0] != '\0' ? error_text : curl_easy_strerror(rc)};
   }
 

@@ -36,14 +36,24 @@ struct ProxyResponse {
 
 struct ClerkSettings {
   std::filesystem::path cookie_file;
-  std::string auth_host;  // the only host requests may go to (http or https)
-  std::string origin;     // sent as the Origin of every request
+  std::string auth_origin;  // the only origin requests may go to, e.g. "https://auth.example"
+  std::string origin;       // sent as the Origin of every request
+};
+
+// Scheme, host and port of an address, lower-cased, the port spelled out even when it is the
+// scheme's default.
+struct UrlOrigin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+  bool operator==(const UrlOrigin&) const = default;
 };
 
 class ClerkProxy {
  public:
-  // Creates the cookie file's folder (a failure is ignored) and loads the persistent cookies;
-  // a missing or malformed file starts an empty store.
+  // Creates the cookie file's folder, private to the user (a failure is ignored), and loads
+  // the persistent cookies; a missing or malformed file starts an empty store. Fails when the
+  // sign-in origin is not an http or https address.
   static Result<std::unique_ptr<ClerkProxy>> create(ClerkSettings settings);
 
   ClerkProxy(const ClerkProxy&) = delete;
@@ -54,7 +64,7 @@ class ClerkProxy {
   Result<ProxyResponse> fetch(const ProxyRequest& request);
 
  private:
-  explicit ClerkProxy(ClerkSettings settings);
+  ClerkProxy(ClerkSettings settings, UrlOrigin auth_origin);
 
   static void lock_store(CURL*, curl_lock_data, curl_lock_access, void* self);
   static void unlock_store(CURL*, curl_lock_data, void* self);
@@ -64,6 +74,7 @@ class ClerkProxy {
   void save_cookies(CURL* handle);
 
   ClerkSettings settings_;
+  UrlOrigin auth_origin_;
   // The one lock of the cookie store: libcurl takes it around every read and update of the
   // shared cookies, and a save holds it while it lists them and writes the file. Recursive,
   // because listing the cookies takes it again on the same thread.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -57,11 +58,29 @@ class ClerkProxyTest : public ::testing::Test {
         response.set_redirect("/hop/" + std::to_string(left - 1));
       }
     });
+    routes.Get(
+        R"(/away/(\w+))", [this](const httplib::Request& request, httplib::Response& response) {
+          const std::string where = request.matches[1].str();
+          const std::string port = std::to_string(server_.port());
+          const std::map<std::string, std::string> targets = {
+              {"port", other_.url("/set-cookies")},
+              {"scheme", "https://auth.localhost:" + port + "/set-cookies"},
+              {"host", server_.url("/set-cookies", "127.0.0.1")},
+              {"relative", "//auth.localhost:" + std::to_string(other_.port()) + "/set-cookies"},
+          };
+          response.set_redirect(targets.at(where));
+        });
     server_.start();
+    // Another loopback service under the same host name: the proxy must never reach it.
+    other_.routes().Get("/set-cookies", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Set-Cookie", "planted=p1; Path=/; Max-Age=3600");
+      response.set_content("secret of another port", "text/plain");
+    });
+    other_.start();
   }
 
   ClerkSettings settings() const {
-    return {dir_.path() / "clerk-cookies.json", "auth.localhost", "tindral-app://app"};
+    return {dir_.path() / "clerk-cookies.json", server_.url(""), "tindral-app://app"};
   }
 
   std::unique_ptr<ClerkProxy> make_proxy() {
@@ -87,6 +106,7 @@ class ClerkProxyTest : public ::testing::Test {
 
   TempDir dir_;
   TestAuthServer server_;
+  TestAuthServer other_;
 };
 
 TEST_F(ClerkProxyTest, ForwardsThePageHeadersExceptTheForbiddenOnesAndSetsTheOrigin) {
@@ -203,11 +223,15 @@ TEST_F(ClerkProxyTest, FollowsUpToTenRedirects) {
 
 TEST_F(ClerkProxyTest, RefusesRequestsItMustNotMake) {
   auto proxy = make_proxy();
+  const std::string port = std::to_string(server_.port());
   const struct {
     ProxyRequest request;
     std::string error;
   } cases[] = {
       {{"GET", server_.url("/echo", "127.0.0.1"), {}, std::nullopt}, "url not allowed"},
+      {{"GET", other_.url("/set-cookies"), {}, std::nullopt}, "url not allowed"},
+      {{"GET", "https://auth.localhost:" + port + "/echo", {}, std::nullopt}, "url not allowed"},
+      {{"GET", "http://auth.localhost/echo", {}, std::nullopt}, "url not allowed"},  // port 80
       {{"GET", server_.url("/echo", "auth.localhost.example.com"), {}, std::nullopt},
        "url not allowed"},
       {{"GET", "ftp://auth.localhost/echo", {}, std::nullopt}, "url not allowed"},
@@ -224,6 +248,29 @@ TEST_F(ClerkProxyTest, RefusesRequestsItMustNotMake) {
     EXPECT_THAT(answer.error(), HasSubstr(c.error)) << c.request.url;
   }
   EXPECT_THAT(server_.seen(), IsEmpty());
+  EXPECT_THAT(other_.seen(), IsEmpty());
+}
+
+TEST_F(ClerkProxyTest, RedirectsLeavingTheSignInOriginAreRefusedBeforeTheyAreFollowed) {
+  auto proxy = make_proxy();
+  for (const std::string where : {"port", "scheme", "host", "relative"}) {
+    const auto answer = get(*proxy, "/away/" + where);
+    ASSERT_FALSE(answer.ok()) << where << ": " << answer.value().body;
+    EXPECT_THAT(answer.error(), HasSubstr("redirect not allowed")) << where;
+  }
+  EXPECT_THAT(other_.seen(), IsEmpty());
+  EXPECT_EQ(server_.seen().size(), 4u);  // only the redirecting requests; nothing followed
+  EXPECT_THAT(file_text(), Not(HasSubstr("planted")));
+}
+
+TEST_F(ClerkProxyTest, TheSignInOriginMustBeAnHttpAddress) {
+  for (const std::string origin : {"auth.localhost", "ftp://auth.localhost", "file:///tmp", ""}) {
+    ClerkSettings bad = settings();
+    bad.auth_origin = origin;
+    const auto proxy = ClerkProxy::create(bad);
+    ASSERT_FALSE(proxy.ok()) << origin;
+    EXPECT_EQ(proxy.error(), "invalid sign-in origin: " + origin);
+  }
 }
 
 TEST_F(ClerkProxyTest, ATransportFailureIsAnErrorAndSavesNothing) {

@@ -7,8 +7,8 @@
 
 #include "core/app_config.h"
 
-#ifndef TINDRAL_AUTH_HOST
-#define TINDRAL_AUTH_HOST "auth.localhost"
+#ifndef TINDRAL_AUTH_ORIGIN
+#define TINDRAL_AUTH_ORIGIN "http://auth.localhost:8787"
 #endif
 
 namespace tindral {
@@ -83,10 +83,11 @@ void start_job(std::unique_ptr<Job> job) {
 ClerkSettings clerk_settings(const HostPaths& paths, const EnvLookup& env) {
   std::string origin(kAppOrigin);
   if (origin.ends_with('/')) origin.pop_back();
-  const auto host = env("TINDRAL_AUTH_HOST");
-  return ClerkSettings{paths.app_data / "clerk-cookies.json",
-                       host && !host->empty() ? *host : std::string(TINDRAL_AUTH_HOST),
-                       std::move(origin)};
+  const auto auth_origin = env("TINDRAL_AUTH_ORIGIN");
+  return ClerkSettings{
+      paths.app_data / "clerk-cookies.json",
+      auth_origin && !auth_origin->empty() ? *auth_origin : std::string(TINDRAL_AUTH_ORIGIN),
+      std::move(origin)};
 }
 
 Status register_clerk_service(Dispatcher& dispatcher, ClerkSettings settings) {

@@ -23,7 +23,7 @@ class ClerkServiceTest : public ::testing::Test {
     });
     server_.start();
     const Status registered = register_clerk_service(
-        dispatcher_, {dir_.path() / "clerk-cookies.json", "auth.localhost", "tindral-app://app"});
+        dispatcher_, {dir_.path() / "clerk-cookies.json", server_.url(""), "tindral-app://app"});
     EXPECT_TRUE(registered.ok());
   }
 
@@ -80,18 +80,19 @@ TEST_F(ClerkServiceTest, BadArgumentsAndRefusedRequestsAreErrors) {
   }
 }
 
-TEST(ClerkSettingsTest, TheSignInHostComesFromTheEnvironmentOrTheBuild) {
+TEST(ClerkSettingsTest, TheSignInOriginComesFromTheEnvironmentOrTheBuild) {
   const HostPaths paths{"/home/u", "/home/u/.local/share/com.tindral.desktop", "/home/u/.cache"};
   const auto none = [](const char*) { return std::optional<std::string>(); };
   const auto set = [](const char* name) {
-    return std::string(name) == "TINDRAL_AUTH_HOST" ? std::optional<std::string>("127.0.0.1")
-                                                    : std::nullopt;
+    return std::string(name) == "TINDRAL_AUTH_ORIGIN"
+               ? std::optional<std::string>("https://auth.example:8443")
+               : std::nullopt;
   };
   const ClerkSettings built = clerk_settings(paths, none);
   EXPECT_EQ(built.cookie_file, paths.app_data / "clerk-cookies.json");
-  EXPECT_EQ(built.auth_host, "auth.localhost");
+  EXPECT_EQ(built.auth_origin, "http://auth.localhost:8787");
   EXPECT_EQ(built.origin, "tindral-app://app");
-  EXPECT_EQ(clerk_settings(paths, set).auth_host, "127.0.0.1");
+  EXPECT_EQ(clerk_settings(paths, set).auth_origin, "https://auth.example:8443");
 }
 
 }  // namespace

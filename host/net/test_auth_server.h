@@ -43,6 +43,8 @@ class TestAuthServer {
     return "http://" + host + ":" + std::to_string(port_) + path;
   }
 
+  int port() const { return port_; }
+
   std::vector<httplib::Request> seen() const {
     const std::lock_guard hold(lock_);
     return seen_;
