@@ -340,6 +340,7 @@ export async function runSyncFuzz({
       if (trashed.length === 0) return log(`${n} ${d.name} has nothing to restore`);
       const record = pick(trashed);
       log(`${n} ${d.name} restores ${record.id}`);
+      removedFiles.get(d)!.delete(record.id); // the user's own decision: the note and its file come back
       await locked(async () => {
         const shown = (await d.vault.get(scope, record.id)) ?? record;
         await d.engine.vaultSaveEdit(scope, { ...vaultToApiNote(shown), trashed: false, updatedAt: isoNow(target.clock.now()) });
@@ -434,6 +435,7 @@ export async function runSyncFuzz({
 
   async function resolve(d: SimDevice, record: VaultNote, choice: "mine" | "theirs" | "both", n: number | string) {
     log(`${n} ${d.name} resolves ${record.id}: ${choice}`);
+    removedFiles.get(d)!.delete(record.id);
     await locked(async () => {
       const shown = (await d.vault.get(scope, record.id)) ?? record;
       const result = await d.resolveConflict(scope, record.id, choice, d.client, { locale: "en-GB" });
