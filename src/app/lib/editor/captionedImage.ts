@@ -17,8 +17,11 @@ export const CaptionedImageExtension = Image.extend({
       width: {
         default: null,
         parseHTML: (element: HTMLElement) => element.style.width || element.getAttribute("width") || null,
-        renderHTML: (attributes: { width: string | null }) =>
-          attributes.width ? { style: `width: ${attributes.width}` } : {},
+        renderHTML: (attributes: { width: string | null }) => {
+          if (!attributes.width) return {};
+          // A bare number is a width in pixels, as the img element's own attribute reads it.
+          return { style: `width: ${attributes.width}${/^\d+$/.test(attributes.width) ? "px" : ""}` };
+        },
       },
       align: {
         default: "center",
@@ -28,6 +31,12 @@ export const CaptionedImageExtension = Image.extend({
         },
         renderHTML: (attributes: { align: ImageAlign }) =>
           attributes.align !== "center" ? { "data-align": attributes.align } : {},
+      },
+      // Read from markdown's own image form, and written in it again while it holds no more than that form can.
+      markdown: {
+        default: false,
+        parseHTML: (element: HTMLElement) => element.hasAttribute("data-markdown"),
+        renderHTML: (attributes: { markdown: boolean }) => (attributes.markdown ? { "data-markdown": "" } : {}),
       },
       caption: {
         default: true,

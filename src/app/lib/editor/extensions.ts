@@ -3,6 +3,7 @@
 // read what the host supplies at the time they run.
 import type { AnyExtension } from "@tiptap/core";
 import { StarterKit } from "@tiptap/starter-kit";
+import { Code } from "@tiptap/extension-code";
 import { Blockquote } from "@tiptap/extension-blockquote";
 import { Heading } from "@tiptap/extension-heading";
 import { Paragraph } from "@tiptap/extension-paragraph";
@@ -28,7 +29,9 @@ import { CustomYoutube } from "./customYoutube";
 import { EditorKeys } from "./editorKeys";
 import { FocusMode } from "./focusMode";
 import { ListTightness, TightTaskList } from "./listTightness";
+import { DialectReader } from "./markdownReader";
 import { PasteMedia, type PasteHost } from "./pasteMedia";
+import { BareLinks, RawBlock, RawInline, SoftBreak } from "./rawMarkdown";
 import { SelectionHighlight } from "./selectionHighlight";
 import { windowed } from "./standIn";
 import { TaskCheckSound } from "./taskCheck";
@@ -46,6 +49,36 @@ const NO_HOOKS: EditorHooks = { getPasteHost: () => ({}), onTaskChecked: () => {
 /** Alignment lives in the live document only, and has no keys of its own. */
 const TextAlignWithoutKeys = TextAlign.extend({
   addKeyboardShortcuts: () => ({}),
+});
+
+/**
+ * Links with any scheme markdown reads as a link (irc:, matrix:, obsidian: ...),
+ * but never one that runs or embeds content.
+ */
+function isSafeScheme(url: string): boolean {
+  const scheme = /^\s*([a-z][a-z0-9+.-]*):/i.exec(url)?.[1]?.toLowerCase();
+  return !!scheme && !["javascript", "vbscript", "data", "file"].includes(scheme);
+}
+
+/**
+ * Inline code that keeps the other marks on it (a linked or bold code span).
+ * Its low priority puts it innermost, where markdown writes it.
+ */
+const CodeWithMarks = Code.extend({ excludes: "", priority: 10 });
+
+/** The markdown extension with the notes' own reading of markdown (see markdownReader.ts). */
+const DialectMarkdown = Markdown.extend({
+  onBeforeCreate(event) {
+    const { options } = this.editor;
+    const content = options.content;
+    // The extension's own reader is handed an empty text; ours reads the body.
+    options.content = "";
+    this.parent?.(event);
+    const reader = new DialectReader(this.editor);
+    (this.editor.storage as unknown as { markdown: { parser: DialectReader } }).markdown.parser = reader;
+    (options as { initialContent?: unknown }).initialContent = content;
+    options.content = reader.parse(content) as typeof content;
+  },
 });
 
 /** The block types a long note is made of, drawn in full only near the viewport. */
@@ -68,8 +101,10 @@ export function createEditorExtensions(hooks: EditorHooks = NO_HOOKS): AnyExtens
       heading: false,
       orderedList: false,
       paragraph: false,
-      link: { openOnClick: false, autolink: true },
+      code: false,
+      link: { openOnClick: false, autolink: true, isAllowedUri: (url, { defaultValidate }) => defaultValidate(url) || isSafeScheme(url) },
     }),
+    CodeWithMarks,
     ...WINDOWED_BLOCKS,
     BlockWindow,
     Placeholder.configure({ placeholder: PLACEHOLDER_TEXT }),
@@ -93,7 +128,11 @@ export function createEditorExtensions(hooks: EditorHooks = NO_HOOKS): AnyExtens
     AutoCapitalize,
     SelectionHighlight,
     TextAlignWithoutKeys.configure({ types: ["heading", "paragraph"] }),
-    Markdown.configure({
+    RawBlock,
+    RawInline,
+    SoftBreak,
+    BareLinks,
+    DialectMarkdown.configure({
       html: true,
       tightLists: true,
       bulletListMarker: "-",

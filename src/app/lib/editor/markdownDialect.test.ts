@@ -74,10 +74,53 @@ describe("stored text that is already in the written form reads back to the same
       "details",
       '<details class="tdl-details" open="">\n<summary>Title</summary><div data-type="detailsContent"><p>inside</p></div>\n</details>',
     ],
-    ["escapes", "\\*not em\\* snake_case \\_x\\_ a\\~b \\[x\\] &lt;tag&gt; \\&copy; back\\\\slash"],
+    ["escapes", "\\*not em* snake_case \\_x_ a~b [x] &lt;tag> \\&copy; back\\slash \\\\* x < y"],
     ["line-start escapes", "\\# not a heading"],
   ])("%s", (_name, stored) => {
     expect(reread(stored)).toBe(stored);
+  });
+});
+
+/**
+ * Notes written in another editor: opened and saved, each comes back as it
+ * was written (or in the second form given, which reads the same).
+ */
+describe("a note written elsewhere survives opening and saving", () => {
+  test.each<[string, string, string?]>([
+    ["a soft break after emphasis", "This is **important**\nto know."],
+    ["a soft break after a link", "See [the guide](https://example.com/guide)\nfor details."],
+    ["soft breaks after code and HTML", "run `make`\nthen <u>look</u>\nagain"],
+    ["soft breaks in a list item and a quote", "- one\n  wrapped\n- two\n\n> quoted\n> more"],
+    ["an HTML comment", "<!-- hidden\n\nstill hidden -->\n\ntext"],
+    ["unknown HTML blocks", '<p align="center">\n  <b>Title</b>\n</p>\n\n<div>x</div>'],
+    ["unknown inline HTML", "press <kbd>Ctrl</kbd>+<kbd>S</kbd> or <abbr title=\"x\">X</abbr>"],
+    ["a line-break element", "one<br>two<br/>"],
+    [
+      "reference definitions and the links using them",
+      "[docs][1] and [v2]\n\n[1]: https://d.example\n[v2]: <https://v.example> \"V\"\n\n[v3] is text",
+      '[docs](https://d.example) and [v2](https://v.example "V")\n\n[1]: https://d.example\n[v2]: <https://v.example> "V"\n\n[v3] is text',
+    ],
+    ["footnotes", "Text.[^1]\n\n[^1]: The note.\n\n[^2]: https://x.example"],
+    ["a heading ending in a hash", "# foo \\#"],
+    ["text that would read as markup elsewhere", "x < y, [v2], a_b_c, 2 * 3 * 4, ~5 and #1"],
+    ["an autolink with a tilde", "<https://www.npmjs.com/~dnlup>"],
+    ["front matter", "---\ntitle: A note\ntags: [a, b]\n---\n\nBody"],
+    ["deeper headings", "#### Four\n\n##### Five\n\n###### Six"],
+    ["raw HTML inside a list", "- item\n\n  <!-- c -->\n\n- next"],
+    ["an unclosed raw-text element", "<textarea>\nkept"],
+    ["marks on inline code", "[`useState`](https://react.dev/ref) returns **`--force`** and *`x`*"],
+    ["a linked image among text", "[![build](badge.svg)](https://ci.example/job) passing"],
+    ["a link with another scheme", "<irc://irc.example/room> or [chat](matrix:r/room)"],
+    ["trailing blank lines of code", "```js\ncode\n\n\n```"],
+    ["an image width in pixels", '<img src="https://x.example/a.png" width="180">'],
+    ["list items starting with other blocks", "- ```\n  code\n  ```\n- > quote\n- # head\n- - nested"],
+    ["table column alignment", "| a | b | c |\n| :--- | :---: | ---: |\n| 1 | 2 | 3 |"],
+    ["a paragraph right before a list", "text\n- item", "text\n\n- item"],
+    ["other list markers", "* a\n* b\n\n1) c", "- a\n- b\n\n1. c"],
+  ])("%s", (_name, stored, expected = stored) => {
+    const written = reread(stored);
+    expect(written).toBe(expected);
+    expect(reread(written)).toBe(written);
   });
 });
 
@@ -99,7 +142,7 @@ describe("documents are written in the stored dialect", () => {
     ],
     ["three empty paragraphs as one gap", doc(p(t("a")), p(), p(), p(), p(t("b"))), "a\n\nb"],
     ["leading empty paragraphs", doc(p(), p(), p(t("a"))), "a"],
-    ["angle brackets", doc(p(t("if a < b > c"))), "if a &lt; b &gt; c"],
+    ["angle brackets only where they would read as HTML", doc(p(t("if a < b > c, <b> or <https://x>"))), "if a < b > c, &lt;b> or &lt;https://x>"],
     ["list-like paragraphs", doc(p(t("- no")), p(t("1. no")), p(t("2) no")), p(t("+ no")), p(t("## no"))), "\\- no\n\n1\\. no\n\n2\\) no\n\n\\+ no\n\n\\## no"],
     ["list-like text after a hard break", doc(p(t("a"), { type: "hardBreak" }, t("- b"))), "a\\\n\\- b"],
     ["trailing hard break dropped", doc(p(t("a"), { type: "hardBreak" })), "a"],
@@ -173,9 +216,10 @@ test("a table that does not fit the pipe form is written as HTML and reads back"
 });
 
 describe("stored text is read by the dialect's rules", () => {
-  test("a paragraph over two lines reads as one line", () => {
-    expect(read("two\nlines")).toEqual(full(doc(p(t("two lines")))));
-    expect(reread("two\nlines")).toBe("two lines");
+  test("a paragraph over two lines keeps its line break, shown as a space", () => {
+    expect(read("two\nlines")).toEqual(full(doc(p(t("two"), { type: "softBreak" }, t("lines")))));
+    expect(reread("two\nlines")).toBe("two\nlines");
+    expect(editor.getText()).toBe("two lines");
   });
 
   test("text written before lists and emphasis took their other forms reads as it always did", () => {
@@ -183,8 +227,9 @@ describe("stored text is read by the dialect's rules", () => {
     expect(read('**"Hi!"**there')).toEqual(full(doc(p(t('**"Hi!"**there')))));
   });
 
-  test("headings of level four to six read as paragraphs", () => {
-    expect(read("#### four\n\n###### six")).toEqual(full(doc(p(t("four")), p(t("six")))));
+  test("headings of level four to six are kept as written", () => {
+    const raw = (source: string): JSONContent => ({ type: "rawBlock", content: [t(source)] });
+    expect(read("#### four\n\n###### six")).toEqual(full(doc(raw("#### four"), raw("###### six"))));
   });
 
   test("an image inside a line of text is lifted out of the paragraph", () => {
@@ -198,6 +243,12 @@ describe("stored text is read by the dialect's rules", () => {
       attrs: { src: "https://x.example/a.png", alt: "alt", title: "Caption", caption: true, align: "center" },
     });
     expect(read('<img src="data:image/png;base64,AAAA">').content?.some((node) => node.type === "image")).toBe(false);
+  });
+
+  test("links of any scheme are links, except those that run or embed content", () => {
+    const links = (stored: string) => JSON.stringify(read(stored)).match(/"href":"[^"]*"/g) ?? [];
+    expect(links("<irc://irc.example/room> [c](matrix:r/room)")).toEqual(['"href":"irc://irc.example/room"', '"href":"matrix:r/room"']);
+    expect(links('[x](javascript:alert(1)) <a href="javascript:alert(2)">y</a> [z](data:text/html,hi)')).toEqual([]);
   });
 
   test("the code language is the first word of the fence's info", () => {

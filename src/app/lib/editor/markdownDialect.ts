@@ -4,12 +4,19 @@
 import { DOMSerializer, type Mark, type Node as PMNode, type Schema } from "@tiptap/pm/model";
 import { defaultMarkdownSerializer, MarkdownSerializer, type MarkdownSerializerState } from "prosemirror-markdown";
 import { runCachedWriter } from "./blockRuns";
+import { allEscaped, holdsChoiceMarks, leastEscaped, markEscapes, referencesOf } from "./leastEscapes";
 
 type DialectState = MarkdownSerializerState & {
   out: string;
+  /** The prefix of every line of the block being written (a quote's "> ", a list item's indent). */
+  delim: string;
   atBlockStart: boolean;
   inTable?: boolean;
   inTightList: boolean;
+  inAutolink?: boolean;
+  inBareLink?: boolean;
+  /** Every escape taken, for text whose reading cannot be checked. */
+  escapeAll?: boolean;
   /** The block written last, until the space after it is written. */
   closed: PMNode | null;
   flushClose(size?: number): void;
@@ -28,33 +35,110 @@ function escapeAttribute(value: string): string {
   return value.replace(/[&<>"]/g, (c) => HTML_SPECIALS[c]);
 }
 
+/** The reference definitions of the document being written, by label: links may use them. */
+let references: Record<string, unknown> = {};
+
 /**
- * Plain text as markdown: angle brackets as character references, markdown's
- * own punctuation behind a backslash, and at the start of a line whatever
- * would open a block there.
+ * Plain text as markdown. Every escape it might need is marked; the block
+ * that holds the text settles them once its line is written (settleEscapes).
+ * Inside an autolink the address is written as it is.
  */
-function escapeMarkdownText(text: string, startOfLine: boolean): string {
-  let out = text
-    .replace(/[`*\\~[\]_]/g, (c, i: number) =>
-      c === "_" && i > 0 && i + 1 < text.length && /\w/.test(text[i - 1]) && /\w/.test(text[i + 1]) ? c : "\\" + c,
-    )
-    // "&copy;" typed as text must not come back as "©".
-    .replace(/&(?=#?[a-zA-Z0-9]+;)/g, "\\&")
-    .replace(/</g, "&lt;")
-    .replace(/>/g, "&gt;");
-  if (startOfLine) {
-    out = out
-      .replace(/^(\+[ ]|[-*])/, "\\$&")
-      .replace(/^(\s*)(#{1,6})(\s|$)/, "$1\\$2$3")
-      .replace(/^(\s*\d+)([.)])(\s)/, "$1\\$2$3");
+const writeText: NodeWriter = (state, node) => {
+  const text = node.text ?? "";
+  if (state.inAutolink) {
+    state.text(text, false);
+    return;
   }
-  return out;
+  // After a hard or soft break the text starts a new line, where block syntax counts too.
+  const startOfLine = state.atBlockStart || state.out.endsWith("\n");
+  const marked = markEscapes(text, startOfLine);
+  state.text(state.escapeAll ? allEscaped(marked) : marked, false);
+};
+
+/**
+ * Writes a line (or a paragraph's lines) of inline content with only the
+ * escapes that change how it reads. `context` puts the text where it stands.
+ */
+function settleEscapes(state: DialectState, node: PMNode, context: (text: string) => string, write: () => void): void {
+  if (!node.childCount) {
+    write();
+    return;
+  }
+  // Text that holds the marks of the escape choices is escaped in full.
+  const sources: string[] = [];
+  node.descendants((child) => void sources.push(child.text ?? String(child.attrs.source ?? "")));
+  if (holdsChoiceMarks(sources.join(""))) {
+    state.escapeAll = true;
+    write();
+    state.escapeAll = false;
+    return;
+  }
+  state.write();
+  const start = state.out.length;
+  write();
+  const written = state.out.slice(start);
+  const delim = state.delim;
+  const lines = written.split("\n").map((line, i) => (i && line.startsWith(delim) ? line.slice(delim.length) : line));
+  const settled = leastEscaped(lines.join("\n"), context, references);
+  state.out = state.out.slice(0, start) + settled.split("\n").join("\n" + delim);
 }
 
-const writeText: NodeWriter = (state, node) => {
-  // After a hard break the text starts a new line, where block syntax counts too.
-  const startOfLine = state.atBlockStart || state.out.endsWith("\n");
-  state.text(escapeMarkdownText(node.text ?? "", startOfLine), false);
+/**
+ * Inside a tight list a raw block stands right against the blocks beside it,
+ * as it was read: a blank line there would make the list loose.
+ */
+function closeBesideRaw(state: DialectState, node: PMNode): void {
+  if (state.inTightList && state.closed && (node.type.name === "rawBlock" || state.closed.type.name === "rawBlock")) {
+    state.flushClose(1);
+  }
+}
+
+/** Lines kept as written, each behind the prefixes of the blocks around it. */
+const writeRawBlock: NodeWriter = (state, node) => {
+  closeBesideRaw(state, node);
+  node.textContent.split("\n").forEach((line, i) => {
+    if (i) state.out += "\n";
+    if (line) state.write(line);
+    else if (state.delim) state.out += state.delim.trimEnd();
+  });
+  state.closeBlock(node);
+};
+
+const writeRawInline: NodeWriter = (state, node) => {
+  state.text(String(node.attrs.source), false);
+};
+
+/**
+ * A soft break is written as the line break it was read from; where a line
+ * break cannot stand (a heading, a table cell, either end of a line, next to
+ * another break) it is a space, or nothing.
+ */
+const writeSoftBreak: NodeWriter = (state, _node, parent, index) => {
+  const before = index > 0 ? parent.child(index - 1) : null;
+  const after = index + 1 < parent.childCount ? parent.child(index + 1) : null;
+  if (!before || !after || before.type.name.endsWith("Break") || after.type.name.endsWith("Break")) return;
+  if (state.inTable || parent.type.name === "heading") state.write(" ");
+  else state.text("\n", false);
+};
+
+/** Where a paragraph's first line stands: right after a list item's marker, or a task item's box. */
+function paragraphContext(parent: PMNode, index: number): (text: string) => string {
+  if (index === 0 && parent.type.name === "taskItem") return (text) => "- [ ] " + text;
+  if (index === 0 && parent.type.name === "listItem") return (text) => "- " + text;
+  return (text) => text;
+}
+
+const writeParagraph: NodeWriter = (state, node, parent, index) => {
+  closeBesideRaw(state, node);
+  settleEscapes(state, node, paragraphContext(parent, index), () => state.renderInline(node));
+  state.closeBlock(node);
+};
+
+const writeHeading: NodeWriter = (state, node) => {
+  const marker = "#".repeat(Number(node.attrs.level)) + " ";
+  state.write(marker);
+  settleEscapes(state, node, (text) => marker + text, () => state.renderInline(node, false));
+  state.closeBlock(node);
 };
 
 // ---------------------------------------------------------------------------
@@ -121,8 +205,8 @@ const writeCodeBlock: NodeWriter = (state, node) => {
   const fence = fenceFor(node.textContent);
   const language = String(node.attrs.language ?? "").trim().split(/\s/)[0];
   state.write(fence + language + "\n");
-  state.text(node.textContent, false);
-  state.ensureNewLine();
+  // The code ends with a line end of its own, so trailing blank lines stay.
+  if (node.textContent) state.text(node.textContent + "\n", false);
   state.write(fence);
   state.closeBlock(node);
 };
@@ -145,7 +229,9 @@ function asWritten(list: PMNode): PMNode {
   let tight = list.attrs.tight !== false;
   list.forEach((item) =>
     item.forEach((child, _offset, i) => {
-      if (i > 0 && !followsWithoutGap(child)) tight = false;
+      const opening = i === 1 && isEmptyParagraph(item.firstChild);
+      const besideRaw = child.type.name === "rawBlock" || (i > 0 && item.child(i - 1).type.name === "rawBlock");
+      if (i > 0 && !opening && !besideRaw && !followsWithoutGap(child)) tight = false;
     }),
   );
   return tight === list.attrs.tight ? list : list.type.create({ ...list.attrs, tight }, list.content, list.marks);
@@ -216,6 +302,18 @@ const writeHardBreak: NodeWriter = (state, node, parent, index) => {
   }
 };
 
+function isEmptyParagraph(node: PMNode | null): boolean {
+  return node?.type.name === "paragraph" && node.childCount === 0;
+}
+
+/** A list item that starts with another block (code, a quote, a heading) has that block on the marker's line. */
+const writeListItem: NodeWriter = (state, node) => {
+  const skipFirst = isEmptyParagraph(node.firstChild) && node.childCount > 1;
+  node.forEach((child, _offset, i) => {
+    if (i > 0 || !skipFirst) state.render(child, node, i);
+  });
+};
+
 const writeTaskItem: NodeWriter = (state, node) => {
   state.write(node.attrs.checked ? "[x] " : "[ ] ");
   state.renderContent(node);
@@ -226,15 +324,27 @@ function imageHtml(attrs: Record<string, unknown>): string {
   const parts = [`src="${escapeAttribute(String(attrs.src ?? ""))}"`];
   if (attrs.alt) parts.push(`alt="${escapeAttribute(String(attrs.alt))}"`);
   if (attrs.title) parts.push(`title="${escapeAttribute(String(attrs.title))}"`);
-  if (attrs.width) parts.push(`style="width: ${escapeAttribute(String(attrs.width))}"`);
+  const width = attrs.width ? String(attrs.width) : "";
+  // A width in pixels without a unit is the element's own width attribute, as written.
+  if (/^\d+$/.test(width)) parts.push(`width="${width}"`);
+  else if (width) parts.push(`style="width: ${escapeAttribute(width)}"`);
   if (attrs.align && attrs.align !== "center") parts.push(`data-align="${escapeAttribute(String(attrs.align))}"`);
   if (attrs.caption === false) parts.push('data-caption="off"');
   return `<img ${parts.join(" ")}>`;
 }
 
+/** markdown's own image form, for an image read from it that still holds no more than it can. */
+function markdownImage(attrs: Record<string, unknown>): string | null {
+  const src = String(attrs.src ?? "");
+  if (!attrs.markdown || attrs.width || attrs.align !== "center" || attrs.caption === false || /[\s()<>]/.test(src)) return null;
+  const alt = String(attrs.alt ?? "").replace(/[[\]\\]/g, "\\$&");
+  const title = attrs.title ? ` "${String(attrs.title).replace(/["\\]/g, "\\$&")}"` : "";
+  return `![${alt}](${src}${title})`;
+}
+
 const writeImage: NodeWriter = (state, node) => {
   state.ensureNewLine();
-  state.write(imageHtml(node.attrs));
+  state.write(markdownImage(node.attrs) ?? imageHtml(node.attrs));
   state.closeBlock(node);
 };
 
@@ -255,6 +365,9 @@ function isPipeTable(table: PMNode): boolean {
   return fits;
 }
 
+/** A column's alignment in the delimiter row, taken from its header cell. */
+const ALIGNED_DELIMITER: Record<string, string> = { left: ":---", center: ":---:", right: "---:" };
+
 const writeTable: NodeWriter = (state, node, parent, index) => {
   if (!isPipeTable(node)) {
     writeHtmlBlock(state, node, parent, index);
@@ -266,7 +379,8 @@ const writeTable: NodeWriter = (state, node, parent, index) => {
     row.forEach((cell, _cellOffset, cellIndex) => {
       if (cellIndex) state.write(" | ");
       const start = state.out.length;
-      state.renderInline(cell.firstChild as PMNode);
+      const paragraph = cell.firstChild as PMNode;
+      settleEscapes(state, paragraph, (text) => text, () => state.renderInline(paragraph));
       // Every "|" of the cell (text, code, HTML) is written "\|"; the reader
       // drops exactly that backslash again before reading the cell.
       state.out = state.out.slice(0, start) + state.out.slice(start).replace(/\|/g, "\\|");
@@ -274,7 +388,9 @@ const writeTable: NodeWriter = (state, node, parent, index) => {
     state.write(" |");
     state.ensureNewLine();
     if (rowIndex === 0) {
-      state.write(`| ${Array.from({ length: row.childCount }, () => "---").join(" | ")} |`);
+      const delimiters: string[] = [];
+      row.forEach((cell) => delimiters.push(ALIGNED_DELIMITER[String(cell.attrs.align)] ?? "---"));
+      state.write(`| ${delimiters.join(" | ")} |`);
       state.ensureNewLine();
     }
   });
@@ -286,11 +402,11 @@ const defaults = defaultMarkdownSerializer.nodes as unknown as Record<string, No
 
 /** Node rules by name; every node without one is written as HTML. */
 const NODE_RULES: Record<string, NodeWriter> = {
-  paragraph: defaults.paragraph,
-  heading: defaults.heading,
+  paragraph: writeParagraph,
+  heading: writeHeading,
   blockquote: defaults.blockquote,
   horizontalRule: defaults.horizontal_rule,
-  listItem: defaults.list_item,
+  listItem: writeListItem,
   text: writeText,
   hardBreak: writeHardBreak,
   codeBlock: writeCodeBlock,
@@ -300,6 +416,9 @@ const NODE_RULES: Record<string, NodeWriter> = {
   taskItem: writeTaskItem,
   image: writeImage,
   table: writeTable,
+  rawBlock: writeRawBlock,
+  rawInline: writeRawInline,
+  softBreak: writeSoftBreak,
 };
 
 // ---------------------------------------------------------------------------
@@ -357,7 +476,7 @@ function outside(parent: PMNode, index: number, last: boolean): Side {
   const node = parent.child(index);
   if (node.isText) return sideOf(last ? node.text?.at(-1) : node.text?.[0]);
   // A hard break ends its line; every other inline node is written as markup.
-  return node.type.name === "hardBreak" ? "space" : "punctuation";
+  return node.type.name === "hardBreak" || node.type.name === "softBreak" ? "space" : "punctuation";
 }
 
 const ASTERISKS = new Set(["bold", "italic"]);
@@ -446,6 +565,21 @@ function emphasis(delimiter: string, element: string): MarkWriter {
 }
 
 const marks = defaultMarkdownSerializer.marks;
+type MarkString = (state: MarkdownSerializerState, mark: Mark, parent: PMNode, index: number) => string;
+
+/**
+ * Whether a link read from a bare address is still one: its whole text is
+ * the address (or the address without the scheme markdown adds to it).
+ */
+function writtenBare(mark: Mark, parent: PMNode, index: number): boolean {
+  if (!mark.attrs.bare || mark.attrs.title) return false;
+  const node = parent.child(index);
+  const text = node.text ?? "";
+  const href = String(mark.attrs.href ?? "");
+  if (!node.isText || ![text, `http://${text}`, `mailto:${text}`].includes(href)) return false;
+  const next = index + 1 < parent.childCount ? parent.child(index + 1) : null;
+  return !next || !mark.isInSet(next.marks);
+}
 
 /** Mark rules by name; every mark without one is written as inline HTML. */
 const MARK_RULES: Record<string, MarkWriter> = {
@@ -453,7 +587,27 @@ const MARK_RULES: Record<string, MarkWriter> = {
   italic: emphasis("*", "em"),
   strike: emphasis("~~", "s"),
   code: marks.code,
-  link: marks.link,
+  link: {
+    open: (state, mark, parent, index) => {
+      if (writtenBare(mark, parent, index)) {
+        // Written as the bare address it was read from, unescaped, like an autolink.
+        (state as DialectState).inBareLink = true;
+        (state as DialectState).inAutolink = true;
+        return "";
+      }
+      return (marks.link.open as MarkString)(state, mark, parent, index);
+    },
+    close: (state, mark, parent, index) => {
+      const dialect = state as DialectState;
+      if (dialect.inBareLink) {
+        dialect.inBareLink = false;
+        dialect.inAutolink = undefined;
+        return "";
+      }
+      return (marks.link.close as MarkString)(state, mark, parent, index);
+    },
+    mixable: true,
+  },
 };
 
 // ---------------------------------------------------------------------------
@@ -477,18 +631,19 @@ function serializerFor(schema: Schema): MarkdownSerializer {
   return serializer;
 }
 
-/** Each top-level block's text, by node and by its place in a run of adjacent lists (even or odd). */
-const writtenBlocks = new WeakMap<PMNode, [string?, string?]>();
+/** Each top-level block's text, by node, by the references it was written with, and by its place in a run of lists. */
+const writtenBlocks = new WeakMap<PMNode, Map<string, string>>();
 
-function writeTopLevelBlock(node: PMNode, oddRun: boolean): string {
+function writeTopLevelBlock(node: PMNode, oddRun: boolean, referenceKey: string): string {
   let entry = writtenBlocks.get(node);
-  if (!entry) writtenBlocks.set(node, (entry = []));
-  const slot = oddRun ? 1 : 0;
-  let written = entry[slot];
+  if (!entry) writtenBlocks.set(node, (entry = new Map()));
+  const key = `${oddRun ? 1 : 0}${referenceKey}`;
+  let written = entry.get(key);
   if (written === undefined) {
     const alone = node.type.schema.topNodeType.create(null, node);
     const options = { tightLists: true, listRun: oddRun ? 1 : 0 };
-    written = entry[slot] = finishMarkdown(serializerFor(node.type.schema).serialize(alone, options));
+    written = finishMarkdown(serializerFor(node.type.schema).serialize(alone, options));
+    entry.set(key, written);
   }
   return written;
 }
@@ -499,36 +654,52 @@ interface AfterBlock {
   odd: boolean;
 }
 
+function documentWriter(referenceKey: string): (doc: PMNode) => string {
+  return runCachedWriter<AfterBlock>(
+    {
+      write(blocks, before) {
+        const parts: string[] = [];
+        // The last block that was written: a block that writes nothing (a list of
+        // empty task items) leaves the lists on either side next to each other.
+        let previous = before;
+        for (const node of blocks) {
+          const kind = markerKind(node);
+          const odd = !!kind && markerKindOf(previous.type) === kind && !previous.odd;
+          const text = writeTopLevelBlock(node, odd, referenceKey);
+          if (!text) continue;
+          if (previous.type !== null) {
+            // Two lists of the same kind in a row are kept apart by two blank lines.
+            parts.push(previous.type === node.type.name && LIST_TYPES.has(node.type.name) ? "\n\n\n" : "\n\n");
+          }
+          parts.push(text);
+          previous = { type: node.type.name, odd };
+        }
+        return { text: parts.join(""), after: previous };
+      },
+      sameState: (a, b) => a.type === b.type && a.odd === b.odd,
+    },
+    { type: null, odd: false },
+  );
+}
+
+/** One writer per set of reference definitions (they decide which brackets need escaping); a note has few. */
+const writers = new Map<string, (doc: PMNode) => string>();
+
 /**
  * The document as stored markdown: the whole body, without empty task items
  * or a trailing newline. Top-level blocks are written one by one and kept, and
  * so are runs of them, so a keystroke rewrites only the block it changed.
  */
-export const writeMarkdown = runCachedWriter<AfterBlock>(
-  {
-    write(blocks, before) {
-      const parts: string[] = [];
-      // The last block that was written: a block that writes nothing (a list of
-      // empty task items) leaves the lists on either side next to each other.
-      let previous = before;
-      for (const node of blocks) {
-        const kind = markerKind(node);
-        const odd = !!kind && markerKindOf(previous.type) === kind && !previous.odd;
-        const text = writeTopLevelBlock(node, odd);
-        if (!text) continue;
-        if (previous.type !== null) {
-          // Two lists of the same kind in a row are kept apart by two blank lines.
-          parts.push(previous.type === node.type.name && LIST_TYPES.has(node.type.name) ? "\n\n\n" : "\n\n");
-        }
-        parts.push(text);
-        previous = { type: node.type.name, odd };
-      }
-      return { text: parts.join(""), after: previous };
-    },
-    sameState: (a, b) => a.type === b.type && a.odd === b.odd,
-  },
-  { type: null, odd: false },
-);
+export function writeMarkdown(doc: PMNode): string {
+  references = referencesOf(doc);
+  const referenceKey = Object.keys(references).sort().join("\n");
+  let writer = writers.get(referenceKey);
+  if (!writer) {
+    if (writers.size >= 4) writers.clear();
+    writers.set(referenceKey, (writer = documentWriter(referenceKey)));
+  }
+  return writer(doc);
+}
 
 // ---------------------------------------------------------------------------
 // The finished text

@@ -19,6 +19,14 @@ describe("getPlainTextAndMap", () => {
   });
 });
 
+test("the line break of a hard-wrapped paragraph is one space, mapped to the break", () => {
+  const wrapped = createHeadlessEditor("hard\nwrapped");
+  const { text, map } = getPlainTextAndMap(wrapped.state.doc);
+  expect(text).toBe("hard wrapped");
+  expect(wrapped.state.doc.nodeAt(map[4])?.type.name).toBe("softBreak");
+  wrapped.destroy();
+});
+
 describe("plainRangeToDocRange", () => {
   const { text } = getPlainTextAndMap(doc);
   const at = (word: string) => text.indexOf(word);

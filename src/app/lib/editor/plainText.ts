@@ -35,6 +35,11 @@ function readBlock(block: PMNode, emptyBefore: boolean): BlockText {
         last = value[value.length - 1];
         empty = false;
       }
+    } else if (node.type.name === "softBreak") {
+      // The line break of a hard-wrapped paragraph reads as the space it shows.
+      parts.push(" ");
+      map.push(pos);
+      last = " ";
     } else if ((node.isBlock || node.type.name === "hardBreak") && !empty && last !== "\n" && last !== " ") {
       parts.push("\n");
       map.push(pos);
