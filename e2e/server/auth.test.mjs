@@ -76,15 +76,73 @@ test("sign-in tickets expire", async (t) => {
   assert.equal((await short.auth("/v1/sign_in/ticket", { body: { ticket: stale } })).status, 401);
 });
 
-test("failed sign-ins are limited per e-mail", async () => {
-  await server.addUser("fay@example.com", "correct horse battery");
-  const attempt = (password) =>
-    server.auth("/v1/sign_in", { body: { email: "fay@example.com", password } });
-  assert.equal((await attempt("correct horse battery")).status, 200);
-  for (let i = 0; i < 10; i++) assert.equal((await attempt("wrong password")).status, 401);
-  const limited = await attempt("correct horse battery");
-  assert.equal(limited.status, 429);
-  assert.equal(typeof limited.json().error, "string");
+test("failed sign-ins slow down the guessing address, never the owner's", async () => {
+  // Behind a trusted proxy, so the test can speak from several client addresses.
+  const proxied = await startServer(["--trusted-proxy", "127.0.0.1"]);
+  try {
+    await proxied.addUser("fay@example.com", "correct horse battery");
+    const attempt = (password, from) =>
+      proxied.auth("/v1/sign_in", {
+        body: { email: "fay@example.com", password },
+        headers: { "X-Forwarded-For": from },
+      });
+    for (let i = 0; i < 5; i++) assert.equal((await attempt("wrong password", "203.0.113.9")).status, 401);
+    const limited = await attempt("correct horse battery", "203.0.113.9");
+    assert.equal(limited.status, 429);
+    assert.equal(typeof limited.json().error, "string");
+    assert.equal(limited.headers["set-cookie"], undefined);
+    assert.equal((await attempt("correct horse battery", "198.51.100.7")).status, 200);
+  } finally {
+    await proxied.stop();
+  }
+});
+
+test("cookie-setting calls take only JSON, and no foreign origin", async () => {
+  await server.addUser("hank@example.com", "correct horse battery");
+  const body = { email: "hank@example.com", password: "correct horse battery" };
+  const cases = [
+    // A form another site could post without asking first.
+    ["/v1/sign_in", { "Content-Type": "text/plain" }, 415],
+    ["/v1/sign_up", { "Content-Type": "application/x-www-form-urlencoded" }, 415],
+    ["/v1/sign_in", { Origin: "https://evil.example" }, 403],
+    ["/v1/sign_in/ticket", { Origin: "https://evil.example" }, 403],
+    ["/v1/sign_in", { Origin: "tindral-app://app" }, 200],
+    // The service's own pages, on whatever port it listens.
+    ["/v1/sign_in", { Origin: server.origin, Host: new URL(server.origin).host }, 200],
+  ];
+  for (const [path, headers, status] of cases) {
+    const reply = await server.auth(path, { body: path.endsWith("ticket") ? { ticket: "x" } : body, headers });
+    assert.equal(reply.status, status, `${path} ${JSON.stringify(headers)}`);
+    if (status !== 200) {
+      assert.equal(reply.headers["set-cookie"], undefined);
+      assert.equal(typeof reply.json().error, "string");
+    }
+  }
+  const out = await server.auth("/v1/sign_out", { headers: { Origin: "https://evil.example" } });
+  assert.equal(out.status, 403);
+});
+
+test("the session cookie is Secure when the client came over https", async () => {
+  const proxied = await startServer(["--trusted-proxy", "127.0.0.1"]);
+  try {
+    const signUp = (headers) =>
+      proxied.auth("/v1/sign_up", {
+        body: { email: `${Math.random()}@example.com`, password: "correct horse battery" },
+        headers,
+      });
+    const overHttps = await signUp({ "X-Forwarded-Proto": "https" });
+    assert.match([overHttps.headers["set-cookie"]].flat()[0], /; Secure/);
+    const overHttp = await signUp({});
+    assert.doesNotMatch([overHttp.headers["set-cookie"]].flat()[0], /Secure/);
+  } finally {
+    await proxied.stop();
+  }
+  // A forwarded scheme from an untrusted peer counts for nothing.
+  const direct = await server.auth("/v1/sign_up", {
+    body: { email: "ivy@example.com", password: "correct horse battery" },
+    headers: { "X-Forwarded-Proto": "https" },
+  });
+  assert.doesNotMatch([direct.headers["set-cookie"]].flat()[0], /Secure/);
 });
 
 test("bad sign-up and sign-in bodies", async () => {

@@ -71,12 +71,20 @@ test("the update feed is served from its directory", async () => {
 });
 
 test("the web build is served and page routes fall back to index.html", async () => {
+  const guarded = (reply, path) => {
+    assert.match(reply.headers.get("content-security-policy"), /^default-src 'self';.*frame-ancestors 'none'$/, path);
+    assert.equal(reply.headers.get("x-frame-options"), "DENY", path);
+    assert.equal(reply.headers.get("x-content-type-options"), "nosniff", path);
+  };
   for (const path of ["/", "/desktop-auth", "/note/some-slug"]) {
     const page = await fetch(server.origin + path);
     assert.equal(page.status, 200, path);
     assert.match(await page.text(), /<title>Tindral<\/title>/, path);
+    guarded(page, path);
   }
-  assert.equal(await (await fetch(`${server.origin}/assets/app.js`)).text(), "console.log(1)");
+  const script = await fetch(`${server.origin}/assets/app.js`);
+  assert.equal(await script.text(), "console.log(1)");
+  guarded(script, "/assets/app.js");
   const api = await fetch(`${server.origin}/api/unknown`);
   assert.equal(api.status, 404);
   assert.match(api.headers.get("content-type"), /application\/json/);

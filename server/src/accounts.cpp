@@ -47,7 +47,7 @@ Accounts::Accounts(Store& store, const Clock& clock, TokenSigner signer, Account
       clock_(clock),
       signer_(std::move(signer)),
       settings_(settings),
-      failed_sign_ins_(settings.failed_sign_in_limit, settings.failed_sign_in_window_ms) {}
+      sign_in_throttle_(settings.sign_in_throttle) {}
 
 ApiResult<User> Accounts::sign_up(std::string_view email, std::string_view password,
                                   std::string_view full_name) {
@@ -67,12 +67,14 @@ ApiResult<User> Accounts::sign_up(std::string_view email, std::string_view passw
   return user;
 }
 
-ApiResult<User> Accounts::sign_in(std::string_view email, std::string_view password) {
+ApiResult<User> Accounts::sign_in(std::string_view email, std::string_view password,
+                                  std::string_view client_address) {
   const auto normalized = normalize_email(email);
   if (!normalized) return api_error(400, "invalid e-mail address");
   const int64_t now = clock_.now_ms();
-  if (!failed_sign_ins_.allows(*normalized, now)) {
-    return api_error(429, "too many failed sign-ins; try again later");
+  if (const int64_t wait = sign_in_throttle_.wait_ms(*normalized, client_address, now); wait > 0) {
+    return api_error(429, "too many failed sign-ins; try again in " +
+                              std::to_string((wait + 999) / 1000) + " s");
   }
   const auto user = store_.find_user_by_email(*normalized);
   if (!user) {
@@ -82,9 +84,10 @@ ApiResult<User> Accounts::sign_in(std::string_view email, std::string_view passw
   const bool verified = password.size() <= kMaxPasswordLength &&
                         verify_password(user ? user->passwordHash : dummy_hash_, password);
   if (!user || !verified) {
-    failed_sign_ins_.record(*normalized, now);
+    sign_in_throttle_.record_failure(*normalized, client_address, now);
     return api_error(401, "wrong e-mail address or password");
   }
+  sign_in_throttle_.record_success(*normalized, client_address);
   return *user;
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "clock.h"
-#include "rate_limiter.h"
+#include "sign_in_throttle.h"
 #include "result.h"
 #include "store.h"
 #include "tokens.h"
@@ -19,8 +19,7 @@ struct AccountSettings {
   int64_t token_ttl_ms = 60'000;
   int64_t session_ttl_ms = 30LL * 24 * 3600 * 1000;
   int64_t ticket_ttl_ms = 5 * 60'000;
-  size_t failed_sign_in_limit = 10;
-  int64_t failed_sign_in_window_ms = 10 * 60'000;
+  SignInThrottleSettings sign_in_throttle;
 };
 
 struct IssuedToken {
@@ -40,8 +39,10 @@ class Accounts {
 
   ApiResult<User> sign_up(std::string_view email, std::string_view password,
                           std::string_view full_name);
-  // 401 for a wrong e-mail or password, 429 once the e-mail had too many failures.
-  ApiResult<User> sign_in(std::string_view email, std::string_view password);
+  // 401 for a wrong e-mail or password; 429 while the client address must wait after failures
+  // for that e-mail, or after too many failures of its own.
+  ApiResult<User> sign_in(std::string_view email, std::string_view password,
+                          std::string_view client_address);
 
   // A new session for the user; answers the secret to put in the cookie.
   std::string start_session(const User& user);
@@ -63,7 +64,7 @@ class Accounts {
   const Clock& clock_;
   TokenSigner signer_;
   AccountSettings settings_;
-  RateLimiter failed_sign_ins_;
+  SignInThrottle sign_in_throttle_;
   // Verified against for unknown e-mails, so both take as long; made on first need.
   std::once_flag dummy_once_;
   std::string dummy_hash_;

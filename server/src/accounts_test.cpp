@@ -49,17 +49,19 @@ TEST_F(AccountsTest, SignUpValidatesAndKeepsEmailsUnique) {
   }
 }
 
-TEST_F(AccountsTest, FailedSignInsAreLimitedPerEmail) {
+TEST_F(AccountsTest, FailedSignInsSlowTheGuessingAddressButNotTheOwner) {
   ASSERT_TRUE(accounts->sign_up("ann@example.com", "correct horse", "").ok());
-  EXPECT_TRUE(accounts->sign_in("ANN@example.com", "correct horse").ok());
-  for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(accounts->sign_in("ann@example.com", "wrong").error().status, 401);
+  EXPECT_TRUE(accounts->sign_in("ANN@example.com", "correct horse", "192.0.2.1").ok());
+  const size_t free = settings.sign_in_throttle.free_failures;
+  for (size_t i = 0; i < free; ++i) {
+    EXPECT_EQ(accounts->sign_in("ann@example.com", "wrong", "203.0.113.9").error().status, 401);
   }
-  // Locked out, even with the right password, until the window has passed.
-  EXPECT_EQ(accounts->sign_in("ann@example.com", "correct horse").error().status, 429);
-  EXPECT_EQ(accounts->sign_in("nobody@example.com", "x").error().status, 401);
-  clock.advance(settings.failed_sign_in_window_ms);
-  EXPECT_TRUE(accounts->sign_in("ann@example.com", "correct horse").ok());
+  // The guessing address waits, even with the right password; the owner's does not.
+  EXPECT_EQ(accounts->sign_in("ann@example.com", "correct horse", "203.0.113.9").error().status,
+            429);
+  EXPECT_TRUE(accounts->sign_in("ann@example.com", "correct horse", "192.0.2.1").ok());
+  clock.advance(settings.sign_in_throttle.first_wait_ms);
+  EXPECT_TRUE(accounts->sign_in("ann@example.com", "correct horse", "203.0.113.9").ok());
 }
 
 TEST_F(AccountsTest, TokensSessionsAndTicketsExpire) {

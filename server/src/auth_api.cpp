@@ -42,9 +42,10 @@ ApiResult<std::vector<std::string>> read_body(std::string_view body,
   return string_members(*json_body, required, optional);
 }
 
-std::string cookie(std::string_view value, int64_t max_age_seconds) {
+std::string cookie(std::string_view value, int64_t max_age_seconds, const Client& client) {
   return std::string(kSessionCookie) + "=" + std::string(value) +
-         "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" + std::to_string(max_age_seconds);
+         "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" + std::to_string(max_age_seconds) +
+         (client.https ? "; Secure" : "");
 }
 
 Reply unauthorized() { return error_reply({401, "not signed in"}); }
@@ -72,42 +73,43 @@ json user_json(const User& user) {
 
 AuthApi::AuthApi(Accounts& accounts) : accounts_(accounts) {}
 
-Reply AuthApi::signed_in(const User& user) {
+Reply AuthApi::signed_in(const User& user, const Client& client) {
   Reply reply = json_reply({{"user", user_json(user)}});
   reply.headers.emplace_back(
-      "Set-Cookie", cookie(accounts_.start_session(user), accounts_.session_ttl_ms() / 1000));
+      "Set-Cookie",
+      cookie(accounts_.start_session(user), accounts_.session_ttl_ms() / 1000, client));
   return reply;
 }
 
-Reply AuthApi::sign_up(std::string_view body) {
+Reply AuthApi::sign_up(std::string_view body, const Client& client) {
   auto fields =
       read_body(body, {"email", "password", "fullName"}, {"email", "password"}, {"fullName"});
   if (!fields) return error_reply(fields.error());
   auto user = accounts_.sign_up((*fields)[0], (*fields)[1], (*fields)[2]);
   if (!user) return error_reply(user.error());
-  return signed_in(*user);
+  return signed_in(*user, client);
 }
 
-Reply AuthApi::sign_in(std::string_view body) {
+Reply AuthApi::sign_in(std::string_view body, const Client& client) {
   auto fields = read_body(body, {"email", "password"}, {"email", "password"});
   if (!fields) return error_reply(fields.error());
-  auto user = accounts_.sign_in((*fields)[0], (*fields)[1]);
+  auto user = accounts_.sign_in((*fields)[0], (*fields)[1], client.address);
   if (!user) return error_reply(user.error());
-  return signed_in(*user);
+  return signed_in(*user, client);
 }
 
-Reply AuthApi::sign_in_with_ticket(std::string_view body) {
+Reply AuthApi::sign_in_with_ticket(std::string_view body, const Client& client) {
   auto fields = read_body(body, {"ticket"}, {"ticket"});
   if (!fields) return error_reply(fields.error());
   const auto user = accounts_.redeem_ticket((*fields)[0]);
   if (!user) return error_reply({401, "the ticket is invalid, expired or already used"});
-  return signed_in(*user);
+  return signed_in(*user, client);
 }
 
-Reply AuthApi::sign_out(std::string_view session) {
+Reply AuthApi::sign_out(std::string_view session, const Client& client) {
   if (!session.empty()) accounts_.end_session(session);
   Reply reply = no_content();
-  reply.headers.emplace_back("Set-Cookie", cookie("", 0));
+  reply.headers.emplace_back("Set-Cookie", cookie("", 0, client));
   return reply;
 }
 

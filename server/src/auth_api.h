@@ -6,6 +6,7 @@
 
 #include "accounts.h"
 #include "reply.h"
+#include "request_context.h"
 
 namespace tindral {
 
@@ -20,12 +21,13 @@ class AuthApi {
  public:
   explicit AuthApi(Accounts& accounts);
 
-  // Each of these three sets the session cookie and answers { user }.
-  Reply sign_up(std::string_view body);
-  Reply sign_in(std::string_view body);
-  Reply sign_in_with_ticket(std::string_view body);
+  // Each of these three sets the session cookie (Secure when the client came over https) and
+  // answers { user }.
+  Reply sign_up(std::string_view body, const Client& client);
+  Reply sign_in(std::string_view body, const Client& client);
+  Reply sign_in_with_ticket(std::string_view body, const Client& client);
   // Ends the session and clears the cookie.
-  Reply sign_out(std::string_view session);
+  Reply sign_out(std::string_view session, const Client& client);
   // { user } for a live session, else 401.
   Reply session(std::string_view session);
   // { token, expiresAt } for a live session, else 401.
@@ -35,7 +37,7 @@ class AuthApi {
   Reply desktop_ticket(const Caller& caller);
 
  private:
-  Reply signed_in(const User& user);
+  Reply signed_in(const User& user, const Client& client);
 
   Accounts& accounts_;
 };

@@ -100,6 +100,10 @@ class HttpApp::Router {
           }
           send_error(res, 500, "internal error");
         });
+    // Files of the web build and the feed; the page fallback sets the same headers itself.
+    server_.set_file_request_handler([](const httplib::Request&, httplib::Response& res) {
+      for (const auto& [name, value] : web_page_headers()) res.set_header(name, value);
+    });
     if (settings_.updates_dir) server_.set_mount_point("/updates", *settings_.updates_dir);
     if (settings_.web_root) server_.set_mount_point("/", *settings_.web_root);
     auth_routes();
@@ -185,19 +189,37 @@ class HttpApp::Router {
     return session_cookie_value(req.get_header_value("Cookie"));
   }
 
+  Client client(const httplib::Request& req) const {
+    return client_of(req.remote_addr, req.get_header_value("X-Forwarded-For"),
+                     req.get_header_value("X-Forwarded-Proto"), settings_.proxy);
+  }
+
+  using CookieHandler = std::function<Reply(const httplib::Request&, const Client&)>;
+
+  // A call that sets or clears the session cookie: refused unless JSON from a trusted origin.
+  httplib::Server::Handler cookie_call(CookieHandler handler) {
+    return [this, handler = std::move(handler)](const httplib::Request& req,
+                                                httplib::Response& res) {
+      const auto refusal = cookie_call_refusal(
+          req.get_header_value("Content-Type"), !req.body.empty(), req.get_header_value("Origin"),
+          req.get_header_value("Host"), settings_.allowed_origins);
+      send(res, refusal ? error_reply(*refusal) : handler(req, client(req)));
+    };
+  }
+
   void auth_routes() {
-    server_.Post("/v1/sign_up", [this](const httplib::Request& req, httplib::Response& res) {
-      send(res, s_.auth.sign_up(req.body));
-    });
-    server_.Post("/v1/sign_in", [this](const httplib::Request& req, httplib::Response& res) {
-      send(res, s_.auth.sign_in(req.body));
-    });
-    server_.Post("/v1/sign_in/ticket", [this](const httplib::Request& req, httplib::Response& res) {
-      send(res, s_.auth.sign_in_with_ticket(req.body));
-    });
-    server_.Post("/v1/sign_out", [this](const httplib::Request& req, httplib::Response& res) {
-      send(res, s_.auth.sign_out(session_of(req)));
-    });
+    server_.Post("/v1/sign_up", cookie_call([this](const auto& req, const Client& client) {
+                   return s_.auth.sign_up(req.body, client);
+                 }));
+    server_.Post("/v1/sign_in", cookie_call([this](const auto& req, const Client& client) {
+                   return s_.auth.sign_in(req.body, client);
+                 }));
+    server_.Post("/v1/sign_in/ticket", cookie_call([this](const auto& req, const Client& client) {
+                   return s_.auth.sign_in_with_ticket(req.body, client);
+                 }));
+    server_.Post("/v1/sign_out", cookie_call([this](const auto& req, const Client& client) {
+                   return s_.auth.sign_out(session_of(req), client);
+                 }));
     server_.Get("/v1/session", [this](const httplib::Request& req, httplib::Response& res) {
       send(res, s_.auth.session(session_of(req)));
     });
@@ -285,6 +307,7 @@ class HttpApp::Router {
         return send_error(res, 404, "not found");
       }
       std::ifstream in(index, std::ios::binary);
+      for (const auto& [name, value] : web_page_headers()) res.set_header(name, value);
       res.set_content(
           std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
           "text/html; charset=utf-8");

@@ -15,6 +15,7 @@
 #include "blob_store.h"
 #include "feedback_api.h"
 #include "notes_api.h"
+#include "request_context.h"
 #include "uploads_api.h"
 
 namespace tindral {
@@ -26,6 +27,7 @@ struct HttpSettings {
   size_t max_upload_bytes = 32 * 1024 * 1024;
   std::optional<std::string> web_root;
   std::optional<std::string> updates_dir;
+  ProxySettings proxy;
 };
 
 struct Services {

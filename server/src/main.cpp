@@ -134,8 +134,13 @@ int serve(Environment& env, const Command& cmd) {
     return fetch_image(url, fetch_limits, is_public_address);
   });
   FeedbackApi feedback(*env.store, env.clock, public_url);
-  HttpSettings settings{o.auth_host,        o.allowed_origins, o.max_body_bytes,
-                        o.max_upload_bytes, o.web_root,        o.updates_dir};
+  HttpSettings settings{o.auth_host,
+                        o.allowed_origins,
+                        o.max_body_bytes,
+                        o.max_upload_bytes,
+                        o.web_root,
+                        o.updates_dir,
+                        ProxySettings{o.trusted_proxies, public_url.starts_with("https://")}};
   HttpApp app(server, Services{*env.accounts, auth, notes, uploads, feedback, blobs}, settings);
 
   std::thread stopper([&server, stop_signals] {

@@ -45,7 +45,7 @@ std::string usage() {
          "  tindral-server --data DIR [serve] [--listen HOST:PORT] [--public-url URL]\n"
          "                 [--auth-host NAME] [--web-root DIR] [--updates-dir DIR]\n"
          "                 [--allow-origin ORIGIN]... [--max-body-bytes N] [--max-upload-bytes N]\n"
-         "                 [--quota-bytes N]\n"
+         "                 [--quota-bytes N] [--trusted-proxy ADDRESS]...\n"
          "                 [--token-ttl SECONDS] [--ticket-ttl SECONDS]\n"
          "  tindral-server --data DIR user add EMAIL PASSWORD [--name \"Full Name\"]\n"
          "  tindral-server --data DIR token EMAIL\n"
@@ -96,6 +96,8 @@ Result<Command, std::string> parse_command_line(const std::vector<std::string>& 
       s.updates_dir = value;
     } else if (arg == "--allow-origin") {
       s.allowed_origins.push_back(value);
+    } else if (arg == "--trusted-proxy") {
+      s.trusted_proxies.push_back(value);
     } else if (arg == "--max-body-bytes") {
       ok = bytes(s.max_body_bytes);
     } else if (arg == "--max-upload-bytes") {

@@ -18,6 +18,7 @@ struct ServeOptions {
   std::optional<std::string> web_root;
   std::optional<std::string> updates_dir;
   std::vector<std::string> allowed_origins;  // default: kDefaultOrigins
+  std::vector<std::string> trusted_proxies;  // peers whose X-Forwarded-* headers count
   size_t max_body_bytes = 8 * 1024 * 1024;
   size_t max_upload_bytes = 32 * 1024 * 1024;
   size_t quota_bytes = size_t{1} << 30;  // all of one user's notes together
