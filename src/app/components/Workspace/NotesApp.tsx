@@ -13,6 +13,8 @@ import { subscribeSync } from "../../lib/notesSync";
 import { useNoteCrypto } from "../../lib/useNoteCrypto";
 import { VAULT_NOTES_CHANGED } from "../../lib/vaultEvents";
 import { getVaultUserId, setVaultUserId } from "../../lib/vaultUser";
+import { storageGet } from "../../lib/browserStorage";
+import { browserLivePullEnv, LIVE_PULL_INTERVAL_KEY, livePullInterval, startLivePull } from "../../lib/livePull";
 import { ANON_VAULT_ID } from "../../lib/notesVault";
 import { appWorkspaceServices, createWorkspaceLoader, type WorkspaceClients } from "../../lib/workspaceLoad";
 import { PassphraseScreen } from "../Keys/PassphraseScreen";
@@ -111,17 +113,25 @@ export default function NotesApp() {
     };
   }, [loader]);
 
-  // Desktop: coming back to the window rescans the notes folder.
+  // Other devices' changes reach an open page: a pull when it comes back into view or gains
+  // focus (on the desktop a rescan of the notes folder, which syncs too), and one every
+  // interval while it is visible and online.
   useEffect(() => {
-    if (!IS_DESKTOP) return;
-    const rescan = () => {
-      if (latest.current.unlocked) void loader.rescan(latest.current.clients);
+    const pull = () => (latest.current.unlocked ? loader.syncAndPaint(latest.current.clients) : Promise.resolve());
+    const live = startLivePull(pull, livePullInterval(storageGet(LIVE_PULL_INTERVAL_KEY)), browserLivePullEnv);
+    const comeBack = () => {
+      if (!latest.current.unlocked) return;
+      live.trigger(IS_DESKTOP ? () => loader.rescan(latest.current.clients) : pull);
     };
-    const onVisible = () => document.visibilityState === "visible" && rescan();
+    const onVisible = () => document.visibilityState === "visible" && comeBack();
     document.addEventListener("visibilitychange", onVisible);
-    const stopFocus = currentWindowLabel() === "main" ? hostWindow.onFocusChanged((focused) => focused && rescan()) : () => {};
+    let stopFocus = () => {};
+    if (!IS_DESKTOP) window.addEventListener("focus", comeBack);
+    else if (currentWindowLabel() === "main") stopFocus = hostWindow.onFocusChanged((focused) => focused && comeBack());
     return () => {
+      live.stop();
       document.removeEventListener("visibilitychange", onVisible);
+      window.removeEventListener("focus", comeBack);
       stopFocus();
     };
   }, [loader]);
