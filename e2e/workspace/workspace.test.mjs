@@ -51,7 +51,7 @@ describe("notes workspace", () => {
     await page.locator(".tdl-card-title", { hasText: WELCOME }).waitFor();
     await page.waitForTimeout(500);
     assert.deepEqual(await cardTitles(page), [WELCOME]);
-    assert.equal(await page.getByRole("dialog", { name: "Welcome to Brevora" }).count(), 0, "the list intro does not return");
+    assert.equal(await page.getByRole("dialog", { name: "Welcome to Tindral" }).count(), 0, "the list intro does not return");
 
     const rows = await laptop.serverRows();
     assert.equal(rows.length, 1);

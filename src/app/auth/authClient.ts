@@ -2,6 +2,8 @@
 // also sets the HttpOnly session cookie, so the client itself keeps no secret
 // beyond the short-lived bearer tokens it hands out.
 
+import { asSentence } from "../lib/reportError";
+
 export interface AuthUser {
   id: string;
   fullName: string;
@@ -75,7 +77,7 @@ export function createAuthClient(baseUrl: string, fetchFn: Fetch = (...args) => 
     }
     if (!response.ok) {
       const error = json as { error?: unknown; code?: unknown } | null;
-      const message = typeof error?.error === "string" ? error.error : `request failed (${response.status})`;
+      const message = asSentence(typeof error?.error === "string" ? error.error : `request failed (${response.status})`);
       throw new AuthError(message, {
         status: response.status,
         code: typeof error?.code === "string" ? error.code : undefined,

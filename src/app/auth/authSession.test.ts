@@ -25,9 +25,9 @@ describe("createAuthClient", () => {
 
   it("turns refusals, odd answers and transport failures into AuthErrors", async () => {
     const cases: [Parameters<typeof fakeFetch>[0], Partial<AuthError>][] = [
-      [() => json(401, { error: "wrong email or password" }), { status: 401, message: "wrong email or password" }],
+      [() => json(401, { error: "wrong email or password" }), { status: 401, message: "Wrong email or password." }],
       [() => json(409, { error: "taken", code: "email_taken" }), { status: 409, code: "email_taken" }],
-      [() => json(500, {}), { status: 500, message: "request failed (500)" }],
+      [() => json(500, {}), { status: 500, message: "Request failed (500)." }],
       [() => html(200), { status: 200, message: "The sign-in service sent an unexpected answer." }],
       [() => json(200, { user: { fullName: "no id" } }), { message: "The sign-in service sent an unexpected answer." }],
       [() => new TypeError("Failed to fetch"), { status: undefined, message: "Couldn't reach the sign-in service." }],

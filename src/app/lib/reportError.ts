@@ -14,3 +14,15 @@ export function reportError(message: string, error: unknown, description?: strin
     // no notice host: the log above is all there is
   }
 }
+
+/**
+ * A service's error text as the sentence a person reads: a capital first
+ * letter and a closing full stop ("wrong e-mail address or password" reads
+ * "Wrong e-mail address or password.").
+ */
+export function asSentence(text: string): string {
+  const trimmed = text.trim();
+  if (!trimmed) return trimmed;
+  const capital = trimmed[0].toLocaleUpperCase() + trimmed.slice(1);
+  return /[.!?…]$/.test(capital) ? capital : `${capital}.`;
+}

@@ -51,7 +51,7 @@ export function DesktopSignIn() {
       >
         {state.busy ? "Waiting for your browser…" : "Continue in browser"}
       </button>
-      <p className="tdl-signin-hint">Sign in securely in your browser — including Google.</p>
+      <p className="tdl-signin-hint">Sign in or create your account securely in your browser.</p>
       {state.error && (
         <p className="tdl-signin-error" role="alert">
           {state.error}

@@ -26,5 +26,9 @@ describe("cheat sheet", () => {
       title: "Mac app",
       rows: [{ keys: "⌘ ⇧ Space", action: "Quick Jot from anywhere" }],
     });
+    expect(shortcutSections("Linux x86_64", true).at(-1)).toEqual({
+      title: "Desktop app",
+      rows: [{ keys: "Ctrl ⇧ Space", action: "Quick Jot from anywhere" }],
+    });
   });
 });

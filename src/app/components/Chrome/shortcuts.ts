@@ -52,11 +52,14 @@ export function shortcutSections(platform: string, desktop: boolean): ShortcutSe
         { keys: "← →", action: "Previous / next sentence" },
         { keys: "C", action: "Customize drawer" },
         { keys: "N", action: "My notes drawer" },
-        { keys: "⌘ ⇧ M", action: "Jot a note while reading" },
+        { keys: `${cmd} ⇧ M`, action: "Jot a note while reading" },
       ],
     },
   ];
-  if (desktop) sections.push({ title: "Mac app", rows: [{ keys: "⌘ ⇧ Space", action: "Quick Jot from anywhere" }] });
+  if (desktop) {
+    const title = cmd === "⌘" ? "Mac app" : "Desktop app";
+    sections.push({ title, rows: [{ keys: `${cmd} ⇧ Space`, action: "Quick Jot from anywhere" }] });
+  }
   return sections;
 }
 

@@ -8,6 +8,7 @@ import {
   type UpdateCheckResult,
 } from "../../lib/desktopIntegrationUpdate";
 import "remixicon/fonts/remixicon.css";
+import { currentPlatformWords } from "../Chrome/platformWords";
 import "./Desktop.css";
 
 /** The platform row's value, judged by the user-agent text. */
@@ -153,7 +154,7 @@ export function AboutSettings() {
         <>
           <h3 className="tdl-about-section">Default Markdown app</h3>
           <p className="tdl-about-dim">
-            Open <code>.md</code> files in Tindral when you double-click them in Finder.
+            Open <code>.md</code> files in Tindral when you double-click them in {currentPlatformWords().fileManager}.
           </p>
           {isDefault ? (
             <p className="tdl-about-default">

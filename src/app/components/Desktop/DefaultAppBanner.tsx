@@ -6,6 +6,7 @@ import {
   isDefaultMarkdownHandler,
   setDefaultMarkdownHandler,
 } from "../../lib/desktopIntegrationDefaultApp";
+import { currentPlatformWords } from "../Chrome/platformWords";
 import "./Desktop.css";
 
 /** The one-time offer, at the top of the notes, to open markdown files in Tindral by default. */
@@ -43,7 +44,7 @@ export function DefaultAppBanner() {
       <i className="ri-file-text-line tdl-default-app-icon" aria-hidden="true" />
       <p className="tdl-default-app-text">
         Open <code>.md</code> files in Tindral by default?
-        <span className="tdl-default-app-dim"> Double-clicking Markdown in Finder will open it here.</span>
+        <span className="tdl-default-app-dim"> Double-clicking Markdown in {currentPlatformWords().fileManager} will open it here.</span>
       </p>
       <button
         type="button"

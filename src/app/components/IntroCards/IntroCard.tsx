@@ -4,7 +4,8 @@ import { useEffect } from "react";
 import { createPortal } from "react-dom";
 import { AnimatePresence, motion } from "motion/react";
 import type { IntroScreen } from "../../lib/introMarks";
-import { INTRO_CONTENT, splitKeycaps } from "./introContent";
+import { currentPlatformWords } from "../Chrome/platformWords";
+import { introContent, splitKeycaps } from "./introContent";
 import "./IntroCard.css";
 
 export interface IntroCardProps {
@@ -14,7 +15,7 @@ export interface IntroCardProps {
 }
 
 export function IntroCard({ variant, isOpen, onDismiss }: IntroCardProps) {
-  const content = INTRO_CONTENT[variant];
+  const content = introContent(variant, currentPlatformWords().mac);
 
   // Ahead of every other Escape handler: dismissing must not also leave the note.
   useEffect(() => {

@@ -13,6 +13,8 @@ import { isNearBin, isOverRect, type RectLike } from "../../lib/trashDrag";
 import { CategoryMenu } from "./CategoryMenu";
 import { ConflictMenu } from "./ConflictMenu";
 import { getCategoryIcon } from "../../lib/categoryIcons";
+import { currentPlatformWords } from "../Chrome/platformWords";
+import { useFittedLines } from "./fittedLines";
 import "./NoteCard.css";
 
 const LONG_PRESS_MS = 240;
@@ -66,9 +68,16 @@ function CardBody({ note, compact, hasPictures }: { note: Note; compact?: boolea
       </ul>
     );
   }
+  return <TextPreview text={preview || "Start writing…"} maxLines={compact ? 2 : hasPictures ? 3 : 6} />;
+}
+
+/** The preview takes the room under the title and shows as many whole lines as fit there. */
+function TextPreview({ text, maxLines }: { text: string; maxLines: number }) {
+  const ref = useRef<HTMLParagraphElement>(null);
+  const lines = useFittedLines(ref, maxLines);
   return (
-    <p className={`tdl-card-preview${compact ? " is-compact" : hasPictures ? " has-pictures" : ""}`}>
-      {preview || "Start writing…"}
+    <p ref={ref} className="tdl-card-preview" style={{ WebkitLineClamp: Math.max(lines, 1), visibility: lines > 0 ? undefined : "hidden" }}>
+      {text}
     </p>
   );
 }
@@ -246,7 +255,7 @@ function NoteCardView(props: NoteCardProps) {
           <div className="tdl-card-meta">
             <span className="tdl-card-date">{cardDateLabel(note.createdAt)}</span>
             {isLocalNoteId(note.id) && (
-              <span className="tdl-card-badge" title="Plaintext file on your Mac (not encrypted, not synced)">
+              <span className="tdl-card-badge" title={`Plaintext file on ${currentPlatformWords().thisComputer} (not encrypted, not synced)`}>
                 Local
               </span>
             )}
