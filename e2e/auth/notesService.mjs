@@ -33,9 +33,10 @@ export function exchange(port, { method = "GET", path, host, headers = {}, body 
   });
 }
 
-export async function startNotesService({ webRoot, users = [] }) {
+/** `data`: an existing data directory to serve (removed on stop, as a fresh one is). */
+export async function startNotesService({ webRoot, users = [], data: given = null }) {
   const bin = process.env.TINDRAL_SERVER_BIN ?? "build/bin/tindral-server";
-  const data = await mkdtemp(join(tmpdir(), "tindral-auth-e2e-"));
+  const data = given ?? (await mkdtemp(join(tmpdir(), "tindral-auth-e2e-")));
   for (const { email, password, name } of users) {
     execFileSync(bin, ["--data", data, "user", "add", email, password, "--name", name], { stdio: "pipe" });
   }
@@ -62,6 +63,7 @@ export async function startNotesService({ webRoot, users = [] }) {
 
   return {
     port,
+    data,
     origin: `http://127.0.0.1:${port}`,
     auth: (options) => exchange(port, { ...options, host: AUTH_HOST }),
     async stop() {
