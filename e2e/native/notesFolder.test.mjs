@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, waitFor } from './harness.mjs';
+import { launchApp, sleep, waitFor } from './harness.mjs';
 import { hash, signInApp, startHandOffBrowser, startService } from './notesService.mjs';
 
 const run = promisify(execFile);
@@ -51,6 +51,13 @@ async function folderListing(folder) {
   const names = (await readdir(folder).catch(() => [])).filter((n) => n.endsWith('.md'));
   const texts = await Promise.all(names.map((n) => readFile(join(folder, n), 'utf8').catch(() => null)));
   return JSON.stringify(Object.fromEntries(names.map((n, i) => [n, texts[i]])));
+}
+// E2E_SCREENSHOT_DIR=DIR saves the whole screen there, once painting has caught up with the page.
+async function screenshot(name) {
+  const dir = process.env.E2E_SCREENSHOT_DIR;
+  if (!dir) return;
+  await sleep(1500);
+  await run('import', ['-window', 'root', join(dir, `${name}.png`)]);
 }
 const pageSays = (app, text) => app.execute(`return document.body.innerText.includes(arguments[0]);`, [text]);
 
@@ -106,6 +113,7 @@ describe('the notes folder in the application', () => {
     await rm(join(folder, FILE));
     await syncNow(app);
     await waitFor(() => pageSays(app, `“${TITLE}” moved to trash`), { timeout: 30000, what: 'the notice' });
+    await screenshot('folder-file-deleted');
     await waitFor(async () => !(await cards(app)).some((c) => c.title === TITLE), { what: 'the card to leave' });
     await waitFor(async () => (await service.notes()).some((row) => row.trashed), { what: 'the trash on the service' });
     // A later cycle does not write the file back.

@@ -51,6 +51,8 @@ describe("text safety in the library", () => {
       assert.equal(await card.locator(".tdl-card-preview").innerText(), `${LINE} Second line & more`, `preview ${when}`);
     }
     await syncLineReads("Synced · 2 notes");
+    // E2E_SCREENSHOT_DIR=DIR keeps a picture of the list.
+    if (process.env.E2E_SCREENSHOT_DIR) await page.screenshot({ path: `${process.env.E2E_SCREENSHOT_DIR}/text-safety-cards.png` });
   });
 
   test("a note moved to the trash is not counted as still to sync once the service took it", async () => {
