@@ -31,7 +31,7 @@ import { FocusMode } from "./focusMode";
 import { ListTightness, TightTaskList } from "./listTightness";
 import { DialectReader } from "./markdownReader";
 import { PasteMedia, type PasteHost } from "./pasteMedia";
-import { BareLinks, RawBlock, RawInline, SoftBreak } from "./rawMarkdown";
+import { LinkForms, RawBlock, RawInline, SoftBreak } from "./rawMarkdown";
 import { SelectionHighlight } from "./selectionHighlight";
 import { windowed } from "./standIn";
 import { TaskCheckSound } from "./taskCheck";
@@ -131,7 +131,7 @@ export function createEditorExtensions(hooks: EditorHooks = NO_HOOKS): AnyExtens
     RawBlock,
     RawInline,
     SoftBreak,
-    BareLinks,
+    LinkForms,
     DialectMarkdown.configure({
       html: true,
       tightLists: true,

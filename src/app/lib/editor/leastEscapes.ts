@@ -113,6 +113,26 @@ export function leastEscaped(
 ): string {
   const count = text.match(CHOICE)?.length ?? 0;
   if (!count) return text;
+  const key = `${context("\uE003")}\uE003${text}\uE003${Object.keys(references).join("\n")}`;
+  let settled = settledLines.get(key);
+  if (settled === undefined) {
+    if (settledLines.size >= SETTLED_KEPT) settledLines.clear();
+    settled = fewestEscapes(text, count, context, references);
+    settledLines.set(key, settled);
+  }
+  return settled;
+}
+
+/** Lines already settled: a block rewritten after an edit mostly holds lines that did not change. */
+const settledLines = new Map<string, string>();
+const SETTLED_KEPT = 4000;
+
+function fewestEscapes(
+  text: string,
+  count: number,
+  context: (text: string) => string,
+  references: Record<string, unknown>,
+): string {
   const escape = new Array<boolean>(count).fill(true);
   const read = () => render(context(settle(text, (i) => escape[i])), references);
   const target = read();

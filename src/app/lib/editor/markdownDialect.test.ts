@@ -95,11 +95,7 @@ describe("a note written elsewhere survives opening and saving", () => {
     ["unknown HTML blocks", '<p align="center">\n  <b>Title</b>\n</p>\n\n<div>x</div>'],
     ["unknown inline HTML", "press <kbd>Ctrl</kbd>+<kbd>S</kbd> or <abbr title=\"x\">X</abbr>"],
     ["a line-break element", "one<br>two<br/>"],
-    [
-      "reference definitions and the links using them",
-      "[docs][1] and [v2]\n\n[1]: https://d.example\n[v2]: <https://v.example> \"V\"\n\n[v3] is text",
-      '[docs](https://d.example) and [v2](https://v.example "V")\n\n[1]: https://d.example\n[v2]: <https://v.example> "V"\n\n[v3] is text',
-    ],
+    ["reference definitions and the links using them", '[docs][1], [v2] and [V1][]\n\n[1]: https://d.example\n[v2]: <https://v.example> "V"\n[v1]: /one\n\n[v3] is text'],
     ["footnotes", "Text.[^1]\n\n[^1]: The note.\n\n[^2]: https://x.example"],
     ["a heading ending in a hash", "# foo \\#"],
     ["text that would read as markup elsewhere", "x < y, [v2], a_b_c, 2 * 3 * 4, ~5 and #1"],
@@ -122,6 +118,14 @@ describe("a note written elsewhere survives opening and saving", () => {
     expect(written).toBe(expected);
     expect(reread(written)).toBe(written);
   });
+});
+
+test("a link whose definition is gone is written with its address", () => {
+  readMarkdownInto(editor, "[docs][1] here\n\n[1]: https://d.example");
+  const { tr } = editor.state;
+  const definition = editor.state.doc.child(1);
+  editor.view.dispatch(tr.delete(editor.state.doc.content.size - definition.nodeSize, editor.state.doc.content.size));
+  expect(writeEditorMarkdown(editor)).toBe("[docs](https://d.example) here");
 });
 
 describe("documents are written in the stored dialect", () => {

@@ -83,19 +83,31 @@ function settleEscapes(state: DialectState, node: PMNode, context: (text: string
   state.out = state.out.slice(0, start) + settled.split("\n").join("\n" + delim);
 }
 
+const INTERRUPTING = new Set(["blockquote", "codeBlock", "heading"]);
+
 /**
- * Inside a tight list a raw block stands right against the blocks beside it,
- * as it was read: a blank line there would make the list loose.
+ * Whether `next` can stand on the line right after `previous` and still read
+ * as a block of its own: a quote, fenced code or a heading after a paragraph,
+ * a paragraph after code or a heading, anything beside a raw block (which
+ * stood that way when read). Never after a quote or a list, whose last
+ * paragraph would take the line in.
  */
-function closeBesideRaw(state: DialectState, node: PMNode): void {
-  if (state.inTightList && state.closed && (node.type.name === "rawBlock" || state.closed.type.name === "rawBlock")) {
-    state.flushClose(1);
-  }
+function standsAgainst(previous: PMNode, next: PMNode): boolean {
+  const before = previous.type.name;
+  const after = next.type.name;
+  if (before === "rawBlock" || after === "rawBlock") return true;
+  if (INTERRUPTING.has(after)) return before === "paragraph" || before === "heading" || before === "codeBlock";
+  return after === "paragraph" && (before === "heading" || before === "codeBlock");
+}
+
+/** Inside a tight list such blocks stand on adjacent lines: a blank line would make the list loose. */
+function closeInTightItem(state: DialectState, node: PMNode): void {
+  if (state.inTightList && state.closed && standsAgainst(state.closed, node)) state.flushClose(1);
 }
 
 /** Lines kept as written, each behind the prefixes of the blocks around it. */
 const writeRawBlock: NodeWriter = (state, node) => {
-  closeBesideRaw(state, node);
+  closeInTightItem(state, node);
   node.textContent.split("\n").forEach((line, i) => {
     if (i) state.out += "\n";
     if (line) state.write(line);
@@ -129,12 +141,13 @@ function paragraphContext(parent: PMNode, index: number): (text: string) => stri
 }
 
 const writeParagraph: NodeWriter = (state, node, parent, index) => {
-  closeBesideRaw(state, node);
+  closeInTightItem(state, node);
   settleEscapes(state, node, paragraphContext(parent, index), () => state.renderInline(node));
   state.closeBlock(node);
 };
 
 const writeHeading: NodeWriter = (state, node) => {
+  closeInTightItem(state, node);
   const marker = "#".repeat(Number(node.attrs.level)) + " ";
   state.write(marker);
   settleEscapes(state, node, (text) => marker + text, () => state.renderInline(node, false));
@@ -202,6 +215,7 @@ function fenceFor(code: string): string {
 }
 
 const writeCodeBlock: NodeWriter = (state, node) => {
+  closeInTightItem(state, node);
   const fence = fenceFor(node.textContent);
   const language = String(node.attrs.language ?? "").trim().split(/\s/)[0];
   state.write(fence + language + "\n");
@@ -230,8 +244,7 @@ function asWritten(list: PMNode): PMNode {
   list.forEach((item) =>
     item.forEach((child, _offset, i) => {
       const opening = i === 1 && isEmptyParagraph(item.firstChild);
-      const besideRaw = child.type.name === "rawBlock" || (i > 0 && item.child(i - 1).type.name === "rawBlock");
-      if (i > 0 && !opening && !besideRaw && !followsWithoutGap(child)) tight = false;
+      if (i > 0 && !opening && !followsWithoutGap(child) && !standsAgainst(item.child(i - 1), child)) tight = false;
     }),
   );
   return tight === list.attrs.tight ? list : list.type.create({ ...list.attrs, tight }, list.content, list.marks);
@@ -380,7 +393,7 @@ const writeTable: NodeWriter = (state, node, parent, index) => {
       if (cellIndex) state.write(" | ");
       const start = state.out.length;
       const paragraph = cell.firstChild as PMNode;
-      settleEscapes(state, paragraph, (text) => text, () => state.renderInline(paragraph));
+      settleEscapes(state, paragraph, (text) => `| ${text} |\n| --- |`, () => state.renderInline(paragraph));
       // Every "|" of the cell (text, code, HTML) is written "\|"; the reader
       // drops exactly that backslash again before reading the cell.
       state.out = state.out.slice(0, start) + state.out.slice(start).replace(/\|/g, "\\|");
@@ -404,7 +417,10 @@ const defaults = defaultMarkdownSerializer.nodes as unknown as Record<string, No
 const NODE_RULES: Record<string, NodeWriter> = {
   paragraph: writeParagraph,
   heading: writeHeading,
-  blockquote: defaults.blockquote,
+  blockquote: (state, node, parent, index) => {
+    closeInTightItem(state, node);
+    defaults.blockquote(state, node, parent, index);
+  },
   horizontalRule: defaults.horizontal_rule,
   listItem: writeListItem,
   text: writeText,
@@ -567,6 +583,27 @@ function emphasis(delimiter: string, element: string): MarkWriter {
 const marks = defaultMarkdownSerializer.marks;
 type MarkString = (state: MarkdownSerializerState, mark: Mark, parent: PMNode, index: number) => string;
 
+/** markdown's reading of a reference label: case and inner whitespace do not count. */
+function normalLabel(label: string): string {
+  return label.trim().replace(/\s+/g, " ").toLowerCase().toUpperCase();
+}
+
+/**
+ * The label of a link read in a reference form, while the document still
+ * defines that label as the link's address; otherwise null, and the link is
+ * written inline.
+ */
+function referenceLabel(mark: Mark, parent: PMNode, first: number): string | null {
+  const form = mark.attrs.reference;
+  if (typeof form !== "string") return null;
+  let text = "";
+  for (let i = first; i < parent.childCount && mark.isInSet(parent.child(i).marks); i++) text += parent.child(i).textContent;
+  const label = form.length > 2 ? form.slice(1, -1) : text;
+  const definition = references[normalLabel(label)] as { href?: string; title?: string } | undefined;
+  if (!definition || definition.href !== mark.attrs.href || (definition.title || null) !== (mark.attrs.title || null)) return null;
+  return label;
+}
+
 /**
  * Whether a link read from a bare address is still one: its whole text is
  * the address (or the address without the scheme markdown adds to it).
@@ -595,6 +632,7 @@ const MARK_RULES: Record<string, MarkWriter> = {
         (state as DialectState).inAutolink = true;
         return "";
       }
+      if (referenceLabel(mark, parent, index) !== null) return "[";
       return (marks.link.open as MarkString)(state, mark, parent, index);
     },
     close: (state, mark, parent, index) => {
@@ -604,6 +642,8 @@ const MARK_RULES: Record<string, MarkWriter> = {
         dialect.inAutolink = undefined;
         return "";
       }
+      const first = runStart(mark, parent, index - 1);
+      if (referenceLabel(mark, parent, first) !== null) return "]" + String(mark.attrs.reference);
       return (marks.link.close as MarkString)(state, mark, parent, index);
     },
     mixable: true,

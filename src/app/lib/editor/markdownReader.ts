@@ -170,7 +170,10 @@ function isOwnInlineTag(name: string, tag: string): boolean {
     case "span":
       return /\b(data-latex|data-origin)=/.test(tag) || /^<span\s+style="color:[^"]*"\s*>$/i.test(tag);
     case "img":
-      return true;
+      // An image the schema can hold; one with other attributes (align, height) is kept as written.
+      return Array.from(tag.matchAll(/\s([a-zA-Z][\w:-]*)\s*(?==|\s|\/?>)/g), (m) => m[1].toLowerCase()).every((name) =>
+        OWN_IMAGE_ATTRIBUTES.has(name),
+      );
     case "input":
       // The checkbox the task-list plugin puts into a task item.
       return /\bclass="task-list-item-checkbox"/.test(tag);
@@ -201,11 +204,11 @@ function linkEnd(children: Token[], open: number): number {
 }
 
 /**
- * Keeps raw what the schema cannot hold in one line's tokens. A "<br>" is a
- * hard break where the editor writes breaks that way (a table cell, a
- * heading); anywhere else it is kept as written.
+ * Keeps raw what the schema cannot hold in one line's tokens. In a table
+ * cell or a heading (`oneLine`) a "<br>" is a hard break, as the editor writes
+ * breaks there; anywhere else it is kept as written.
  */
-function keepInline(children: Token[], state: StateCore, breakElements: boolean): Token[] {
+function keepInline(children: Token[], state: StateCore, oneLine: boolean): Token[] {
   // A block written as HTML inside a list or quote stands on one line, read as a paragraph of HTML.
   if (children.some((child) => child.type === "html_inline") && children.every((child) => child.type === "html_inline" || child.type === "text")) {
     if (isOwnHtmlBlock(children.map((child) => child.content).join(""))) return children;
@@ -219,14 +222,15 @@ function keepInline(children: Token[], state: StateCore, breakElements: boolean)
     if (token.type === "link_open" && token.meta?.source) {
       const end = linkEnd(children, i);
       // An image inside a link: the document's images are blocks, so the link is kept as written.
-      if (children.slice(i + 1, end).some((child) => child.type === "image")) {
+      const inside = children.slice(i + 1, end);
+      if (inside.some((child) => child.type === "image" || (child.type === "html_inline" && /^<img\b/i.test(child.content)))) {
         out.push(rawInline(state, token.meta.source));
         i = end;
         continue;
       }
     }
-    // An image among other text: the document's images are blocks, so it is kept as written.
-    if (token.type === "image" && token.meta?.source && !alone(children, token)) {
+    // An image among other text, in a heading or a table cell: the document's images are blocks, so it is kept as written.
+    if (token.type === "image" && token.meta?.source && (oneLine || !alone(children, token))) {
       out.push(rawInline(state, token.meta.source));
       continue;
     }
@@ -243,7 +247,7 @@ function keepInline(children: Token[], state: StateCore, breakElements: boolean)
       if (tag.startsWith("</")) {
         raw = stack.length ? (stack.pop() as boolean) : true;
       } else {
-        raw = name === "br" ? !breakElements : !isOwnInlineTag(name, tag) || (name === "img" && insideRaw("a"));
+        raw = name === "br" ? !oneLine : !isOwnInlineTag(name, tag) || (name === "img" && (insideRaw("a") || oneLine));
         if (!/\/>$/.test(tag) && !["img", "br", "hr", "wbr", "input"].includes(name)) stack.push(raw);
       }
       if (raw) {
@@ -259,8 +263,8 @@ function keepInline(children: Token[], state: StateCore, breakElements: boolean)
 function keepRawInline(state: StateCore): void {
   state.tokens.forEach((token, i) => {
     if (token.type !== "inline" || !token.children) return;
-    const breakElements = /^(th|td|heading)_open$/.test(state.tokens[i - 1]?.type ?? "");
-    token.children = keepInline(token.children, state, breakElements);
+    const oneLine = /^(th|td|heading)_open$/.test(state.tokens[i - 1]?.type ?? "");
+    token.children = keepInline(token.children, state, oneLine);
   });
 }
 
@@ -291,6 +295,15 @@ export function createDialectMarkdownIt(): MarkdownIt {
   return md;
 }
 
+/**
+ * How a link refers to its definition, from its source: "[label]" or "[]"
+ * after the text, "" for the short form; null for an inline link.
+ */
+function referenceForm(source: unknown): string | null {
+  if (typeof source !== "string" || !source.startsWith("[") || source.endsWith(")")) return null;
+  return /\](\[[^\]]*\])$/.exec(source)?.[1] ?? "";
+}
+
 /** The renderer for reading into the schema: no line ends between elements, soft breaks as nodes. */
 function createReadingMarkdownIt(): MarkdownIt {
   const md = createDialectMarkdownIt();
@@ -307,7 +320,10 @@ function createReadingMarkdownIt(): MarkdownIt {
   rules[RAW_INLINE] = (tokens, i) => `<span data-raw-inline="${escapeHtml(tokens[i].content)}"></span>`;
   // Bare addresses and markdown images remember that form, to be written in it again.
   rules.link_open = (tokens, i, options, _env, self) => {
-    if (tokens[i].markup === "linkify") tokens[i].attrSet("data-bare", "");
+    const token = tokens[i];
+    if (token.markup === "linkify") token.attrSet("data-bare", "");
+    const reference = referenceForm(token.meta?.source);
+    if (reference !== null) token.attrSet("data-reference", reference);
     return self.renderToken(tokens, i, options);
   };
   const image = rules.image!;

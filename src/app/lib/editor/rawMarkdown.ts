@@ -19,7 +19,7 @@ export const RawBlock = Node.create({
   },
 
   renderHTML({ HTMLAttributes }) {
-    return ["pre", mergeAttributes(HTMLAttributes, { "data-raw-block": "", class: "tdl-raw-block" }), 0];
+    return ["pre", mergeAttributes(HTMLAttributes, { "data-raw-block": "", class: "tdl-raw-block", style: RAW_SOURCE_STYLE }), 0];
   },
 });
 
@@ -27,6 +27,16 @@ export const RawBlock = Node.create({
 function isBreakElement(source: string): boolean {
   return /^<br\s*\/?>$/i.test(source);
 }
+
+/** The address and text of a markdown image at the start of raw source (a linked image's too), to show it. */
+function imageIn(source: string): { src: string; alt: string } | null {
+  const match = /^\[?!\[([^\]]*)\]\(\s*<?([^\s)>]+)/.exec(source);
+  return match ? { alt: match[1], src: match[2] } : null;
+}
+
+/** Kept source reads quieter than the text around it; a kept image sits in the line like a badge. */
+const RAW_SOURCE_STYLE = "opacity: 0.55";
+const RAW_IMAGE_STYLE = "display: inline-block; height: 1.2em; width: auto; margin: 0; vertical-align: -0.2em";
 
 /** A piece of a line kept as written: an unknown HTML tag, a linked image. */
 export const RawInline = Node.create({
@@ -49,13 +59,19 @@ export const RawInline = Node.create({
     return [
       { tag: "span[data-raw-inline]", priority: 100 },
       { tag: "br[data-raw-inline]", priority: 100 },
+      { tag: "img[data-raw-inline]", priority: 100 },
     ];
   },
 
   renderHTML({ node, HTMLAttributes }) {
     const source = String(node.attrs.source);
     if (isBreakElement(source)) return ["br", HTMLAttributes];
-    return ["span", mergeAttributes(HTMLAttributes, { class: "tdl-raw-inline" }), source];
+    // An image kept as written still shows as the image.
+    const image = imageIn(source);
+    if (image) {
+      return ["img", mergeAttributes(HTMLAttributes, { ...image, class: "tdl-raw-inline tdl-raw-image", style: RAW_IMAGE_STYLE })];
+    }
+    return ["span", mergeAttributes(HTMLAttributes, { class: "tdl-raw-inline", style: RAW_SOURCE_STYLE }), source];
   },
 
   renderText({ node }) {
@@ -83,9 +99,13 @@ export const SoftBreak = Node.create({
   },
 });
 
-/** A link read from a bare address remembers it, to be written bare again. */
-export const BareLinks = Extension.create({
-  name: "tdlBareLinks",
+/**
+ * A link remembers the form it was read in: a bare address (`bare`), or a
+ * reference to a definition (`reference`: "[label]", "[]" or "" for the
+ * label-less short form), to be written in that form again.
+ */
+export const LinkForms = Extension.create({
+  name: "tdlLinkForms",
 
   addGlobalAttributes() {
     return [
@@ -95,7 +115,13 @@ export const BareLinks = Extension.create({
           bare: {
             default: false,
             parseHTML: (element: HTMLElement) => element.hasAttribute("data-bare"),
-            renderHTML: (attributes: { bare: boolean }) => (attributes.bare ? { "data-bare": "" } : {}),
+            renderHTML: (attributes: Record<string, unknown>) => (attributes.bare ? { "data-bare": "" } : {}),
+          },
+          reference: {
+            default: null,
+            parseHTML: (element: HTMLElement) => element.getAttribute("data-reference"),
+            renderHTML: (attributes: Record<string, unknown>) =>
+              typeof attributes.reference === "string" ? { "data-reference": attributes.reference } : {},
           },
         },
       },
