@@ -44,6 +44,7 @@ export async function startServer(extraArgs = []) {
   const admin = (...args) => run(BIN, ["--data", dataDir, ...args]);
   const server = {
     origin,
+    pid: child.pid,
     port: Number(new URL(origin).port),
     dataDir,
     stderr: () => stderr,

@@ -123,7 +123,7 @@ test("bad input is refused with a JSON error and changes nothing", async () => {
     ["no token", { method: "PATCH", path: `/api/notes/${id}`, body: { title: "x" }, token: null }, 401],
     ["forged token", { method: "GET", path: "/api/notes", token: ann.token.slice(0, -2) + "AA" }, 401],
     ["unknown api path", { method: "GET", path: "/api/nothing-here" }, 404],
-    ["unsupported method", { method: "PUT", path: "/api/notes", body: {} }, 404],
+    ["unsupported method", { method: "PUT", path: "/api/notes", body: {} }, 405],
   ];
   for (const [name, c, status] of cases) {
     const reply = await server.api(c.path, { token: c.token === undefined ? ann.token : c.token, method: c.method, body: c.body });

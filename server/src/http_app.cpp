@@ -2,321 +2,322 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <charconv>
 #include <fstream>
-#include <iostream>
+#include <functional>
+
+#include "http_server.h"
+#include "static_files.h"
 
 namespace tindral {
-
-using nlohmann::json;
 
 namespace {
 
 constexpr char kJson[] = "application/json; charset=utf-8";
-constexpr size_t kWorkers = 32;
-
-void send(httplib::Response& res, Reply reply) {
-  res.status = reply.status;
-  for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-  if (reply.status == 204) return;
-  if (reply.stream) {
-    res.set_chunked_content_provider(
-        kJson, [stream = std::move(reply.stream)](size_t, httplib::DataSink& sink) {
-          stream([&sink](std::string_view piece) {
-            return piece.empty() || sink.write(piece.data(), piece.size());
-          });
-          sink.done();
-          return true;
-        });
-    return;
-  }
-  res.body = reply.raw_json ? *reply.raw_json : reply.body.dump();
-  res.set_header("Content-Type", kJson);
-}
-
-void send_error(httplib::Response& res, int status, std::string message) {
-  send(res, error_reply({status, std::move(message)}));
-}
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-const char* status_text(int status) {
-  switch (status) {
-    case 400:
-      return "bad request";
-    case 401:
-      return "not signed in";
-    case 404:
-      return "not found";
-    case 405:
-      return "method not allowed";
-    case 413:
-      return "request body too large";
-    case 414:
-      return "request address too long";
-    case 415:
-      return "unsupported media type";
-    default:
-      return status >= 500 ? "internal error" : "request failed";
+HttpResponse from_reply(Reply reply) {
+  HttpResponse response;
+  response.status = reply.status;
+  response.headers = std::move(reply.headers);
+  if (reply.status == 204) return response;
+  response.headers.emplace_back("Content-Type", kJson);
+  if (reply.stream) {
+    response.stream = std::move(reply.stream);
+  } else {
+    response.body = reply.raw_json ? std::move(*reply.raw_json) : reply.body.dump();
   }
+  return response;
+}
+
+HttpResponse error(int status, std::string_view message) { return json_error(status, message); }
+
+// "bytes=FIRST-LAST", "bytes=FIRST-" or "bytes=-SUFFIX" against a file of `size` bytes, as
+// [first, last]; nullopt for anything else, several ranges included.
+std::optional<std::pair<uint64_t, uint64_t>> single_range(std::string_view header,
+                                                          uint64_t size) {
+  constexpr std::string_view kUnit = "bytes=";
+  if (!starts_with(header, kUnit) || size == 0) return std::nullopt;
+  header.remove_prefix(kUnit.size());
+  const auto dash = header.find('-');
+  if (dash == std::string_view::npos || header.find(',') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  auto number = [](std::string_view text) -> std::optional<uint64_t> {
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+  };
+  const auto first = number(header.substr(0, dash));
+  const auto last = number(header.substr(dash + 1));
+  if (!first) {
+    if (!last || *last == 0) return std::nullopt;
+    return std::pair{size - std::min(*last, size), size - 1};
+  }
+  if (*first >= size || (last && *last < *first)) return std::nullopt;
+  return std::pair{*first, std::min(last.value_or(size - 1), size - 1)};
 }
 
 }  // namespace
 
 class HttpApp::Router {
  public:
-  Router(httplib::Server& server, const Services& services, HttpSettings settings)
-      : server_(server), s_(services), settings_(std::move(settings)) {}
-
-  void install() {
-    server_.set_payload_max_length(std::max(settings_.max_body_bytes, settings_.max_upload_bytes));
-    server_.set_keep_alive_max_count(1000);
-    // httplib holds a worker for each open connection until it idles out, so the pool must be
-    // larger than the connections clients keep open at once (browsers: 6 per origin).
-    server_.new_task_queue = [] {
-      return std::make_unique<httplib::ThreadPool>(kWorkers).release();
-    };
-    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      return pre_route(req, res);
-    });
-    // httplib calls this for every answer of 400 and above; ours already carry a JSON body.
-    server_.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-          if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-          res.set_content(json{{"error", status_text(res.status)}}.dump(), kJson);
-          return httplib::Server::HandlerResponse::Handled;
-        }));
-    server_.set_exception_handler(
-        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-          try {
-            std::rethrow_exception(ep);
-          } catch (const std::exception& e) {
-            std::cerr << "tindral-server: " << req.method << " " << req.path
-                      << " failed: " << e.what() << "\n";
-          } catch (...) {
-            std::cerr << "tindral-server: " << req.method << " " << req.path << " failed\n";
-          }
-          send_error(res, 500, "internal error");
-        });
-    // Files of the web build and the feed; the page fallback sets the same headers itself.
-    server_.set_file_request_handler([](const httplib::Request&, httplib::Response& res) {
-      for (const auto& [name, value] : web_page_headers()) res.set_header(name, value);
-    });
-    if (settings_.updates_dir) server_.set_mount_point("/updates", *settings_.updates_dir);
-    if (settings_.web_root) server_.set_mount_point("/", *settings_.web_root);
+  Router(const Services& services, HttpSettings settings)
+      : s_(services), settings_(std::move(settings)) {
     auth_routes();
     notes_routes();
     other_routes();
-    fallback_routes();
+  }
+
+  size_t body_limit(std::string_view path) const {
+    return path == "/api/blob/upload" ? settings_.max_upload_bytes : settings_.max_body_bytes;
+  }
+
+  HttpResponse handle(const HttpRequest& req) const {
+    const bool auth = host_name(req.header("Host")) == settings_.auth_host;
+    const std::string origin = req.header("Origin");
+    const bool cors = !origin.empty() && origin_allowed(origin) && !starts_with(req.path, "/blob/");
+    HttpResponse response = route(req, auth, cors);
+    if (cors) {
+      response.headers.emplace_back("Access-Control-Allow-Origin", origin);
+      response.headers.emplace_back("Vary", "Origin");
+      if (auth) response.headers.emplace_back("Access-Control-Allow-Credentials", "true");
+    }
+    return response;
   }
 
  private:
-  using Handler = std::function<Reply(const httplib::Request&, const Caller&)>;
+  using Handler = std::function<HttpResponse(const HttpRequest&, std::string_view param)>;
+  using UserHandler = std::function<Reply(const HttpRequest&, std::string_view, const Caller&)>;
+  using CookieHandler = std::function<Reply(const HttpRequest&, const Client&)>;
 
-  bool is_auth_host(const httplib::Request& req) const {
-    return host_name(req.get_header_value("Host")) == settings_.auth_host;
-  }
+  struct Route {
+    std::string method;
+    std::string path;    // the whole path, or the part before the parameter
+    bool param = false;  // one more path segment follows, handed to the handler
+    Handler handler;
+
+    std::optional<std::string_view> match(std::string_view request_path) const {
+      if (!param) {
+        if (request_path != path) return std::nullopt;
+        return std::string_view();
+      }
+      if (!starts_with(request_path, path)) return std::nullopt;
+      const auto rest = request_path.substr(path.size());
+      if (rest.empty() || rest.find('/') != std::string_view::npos) return std::nullopt;
+      return rest;
+    }
+  };
 
   bool origin_allowed(const std::string& origin) const {
     return std::find(settings_.allowed_origins.begin(), settings_.allowed_origins.end(), origin) !=
            settings_.allowed_origins.end();
   }
 
-  httplib::Server::HandlerResponse pre_route(const httplib::Request& req, httplib::Response& res) {
-    using HR = httplib::Server::HandlerResponse;
-    const bool auth = is_auth_host(req);
-    const std::string origin = req.get_header_value("Origin");
-    const bool cors = !origin.empty() && origin_allowed(origin) && !starts_with(req.path, "/blob/");
-    if (cors) {
-      res.set_header("Access-Control-Allow-Origin", origin);
-      res.set_header("Vary", "Origin");
-      if (auth) res.set_header("Access-Control-Allow-Credentials", "true");
-    }
+  HttpResponse route(const HttpRequest& req, bool auth, bool cors) const {
     if (req.method == "OPTIONS") {
-      if (!cors) {
-        send_error(res, 403, "origin not allowed");
-        return HR::Handled;
-      }
-      res.status = 204;
-      res.set_header("Access-Control-Allow-Methods",
-                     auth ? "GET, POST, OPTIONS" : "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
-      res.set_header("Access-Control-Max-Age", "600");
-      return HR::Handled;
+      if (!cors) return error(403, "origin not allowed");
+      HttpResponse preflight;
+      preflight.status = 204;
+      preflight.headers = {
+          {"Access-Control-Allow-Methods",
+           auth ? "GET, POST, OPTIONS" : "GET, POST, PUT, PATCH, DELETE, OPTIONS"},
+          {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
+          {"Access-Control-Max-Age", "600"}};
+      return preflight;
     }
     // The auth host serves only the sign-in front-end. The API host serves it too, so the web
     // build's pages can sign in on their own origin (a cookie of the auth host would belong to
     // another site there).
-    if (auth && !starts_with(req.path, "/v1/")) {
-      send_error(res, 404, "not found");
-      return HR::Handled;
-    }
-    if (req.has_header("Content-Length")) {
-      const auto length = req.get_header_value<uint64_t>("Content-Length");
-      if (length > limit_for(req)) {
-        send_error(res, 413, "request body too large");
-        res.set_header("Connection", "close");
-        return HR::Handled;
+    if (auth && !starts_with(req.path, "/v1/")) return error(404, "not found");
+    std::string allowed;
+    for (const Route& r : routes_) {
+      const auto param = r.match(req.path);
+      if (!param) continue;
+      if (r.method == req.method) return r.handler(req, *param);
+      if (allowed.find(r.method) == std::string::npos) {
+        allowed += (allowed.empty() ? "" : ", ") + r.method;
       }
     }
-    return HR::Unhandled;
+    if (!allowed.empty()) {
+      HttpResponse refused = error(405, "method not allowed");
+      refused.headers.emplace_back("Allow", allowed);
+      return refused;
+    }
+    if (req.method == "GET") return static_file(req.path);
+    return error(404, "not found");
   }
 
-  size_t limit_for(const httplib::Request& req) const {
-    return req.path == "/api/blob/upload" ? settings_.max_upload_bytes : settings_.max_body_bytes;
+  void add(std::string method, std::string path, bool param, Handler handler) {
+    routes_.push_back({std::move(method), std::move(path), param, std::move(handler)});
   }
 
   // Runs `handler` for the user of the request's bearer token; 401 without a valid one.
-  httplib::Server::Handler authed(Handler handler) {
-    return
-        [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-          if (req.body.size() > limit_for(req))
-            return send_error(res, 413, "request body too large");
-          const std::string header = req.get_header_value("Authorization");
-          constexpr std::string_view kBearer = "Bearer ";
-          const auto user =
-              starts_with(header, kBearer)
-                  ? s_.accounts.token_user(std::string_view(header).substr(kBearer.size()))
-                  : std::nullopt;
-          if (!user) return send_error(res, 401, "missing or expired token");
-          send(res, handler(req, Caller{user->id}));
-        };
-  }
-
-  static std::string session_of(const httplib::Request& req) {
-    return session_cookie_value(req.get_header_value("Cookie"));
-  }
-
-  Client client(const httplib::Request& req) const {
-    return client_of(req.remote_addr, req.get_header_value("X-Forwarded-For"),
-                     req.get_header_value("X-Forwarded-Proto"), settings_.proxy);
-  }
-
-  using CookieHandler = std::function<Reply(const httplib::Request&, const Client&)>;
-
-  // A call that sets or clears the session cookie: refused unless JSON from a trusted origin.
-  httplib::Server::Handler cookie_call(CookieHandler handler) {
-    return [this, handler = std::move(handler)](const httplib::Request& req,
-                                                httplib::Response& res) {
-      const auto refusal = cookie_call_refusal(
-          req.get_header_value("Content-Type"), !req.body.empty(), req.get_header_value("Origin"),
-          req.get_header_value("Host"), settings_.allowed_origins);
-      send(res, refusal ? error_reply(*refusal) : handler(req, client(req)));
+  Handler authed(UserHandler handler) const {
+    return [this, handler = std::move(handler)](const HttpRequest& req, std::string_view param) {
+      const std::string header = req.header("Authorization");
+      constexpr std::string_view kBearer = "Bearer ";
+      const auto user =
+          starts_with(header, kBearer)
+              ? s_.accounts.token_user(std::string_view(header).substr(kBearer.size()))
+              : std::nullopt;
+      if (!user) return error(401, "missing or expired token");
+      return from_reply(handler(req, param, Caller{user->id}));
     };
   }
 
+  // A call that sets or clears the session cookie: refused unless JSON from a trusted origin.
+  Handler cookie_call(CookieHandler handler) const {
+    return [this, handler = std::move(handler)](const HttpRequest& req, std::string_view) {
+      const auto refusal =
+          cookie_call_refusal(req.header("Content-Type"), !req.body.empty(), req.header("Origin"),
+                              req.header("Host"), settings_.allowed_origins);
+      if (refusal) return error(refusal->status, refusal->message);
+      return from_reply(handler(req, client_of(req.peer, req.header("X-Forwarded-For"),
+                                               req.header("X-Forwarded-Proto"),
+                                               settings_.proxy)));
+    };
+  }
+
+  static std::string session_of(const HttpRequest& req) {
+    return session_cookie_value(req.header("Cookie"));
+  }
+
   void auth_routes() {
-    server_.Post("/v1/sign_up", cookie_call([this](const auto& req, const Client& client) {
-                   return s_.auth.sign_up(req.body, client);
-                 }));
-    server_.Post("/v1/sign_in", cookie_call([this](const auto& req, const Client& client) {
-                   return s_.auth.sign_in(req.body, client);
-                 }));
-    server_.Post("/v1/sign_in/ticket", cookie_call([this](const auto& req, const Client& client) {
-                   return s_.auth.sign_in_with_ticket(req.body, client);
-                 }));
-    server_.Post("/v1/sign_out", cookie_call([this](const auto& req, const Client& client) {
-                   return s_.auth.sign_out(session_of(req), client);
-                 }));
-    server_.Get("/v1/session", [this](const httplib::Request& req, httplib::Response& res) {
-      send(res, s_.auth.session(session_of(req)));
+    add("POST", "/v1/sign_up", false, cookie_call([this](const auto& req, const Client& client) {
+          return s_.auth.sign_up(req.body, client);
+        }));
+    add("POST", "/v1/sign_in", false, cookie_call([this](const auto& req, const Client& client) {
+          return s_.auth.sign_in(req.body, client);
+        }));
+    add("POST", "/v1/sign_in/ticket", false,
+        cookie_call([this](const auto& req, const Client& client) {
+          return s_.auth.sign_in_with_ticket(req.body, client);
+        }));
+    add("POST", "/v1/sign_out", false, cookie_call([this](const auto& req, const Client& client) {
+          return s_.auth.sign_out(session_of(req), client);
+        }));
+    add("GET", "/v1/session", false, [this](const HttpRequest& req, std::string_view) {
+      return from_reply(s_.auth.session(session_of(req)));
     });
-    server_.Post("/v1/tokens", [this](const httplib::Request& req, httplib::Response& res) {
-      send(res, s_.auth.token(session_of(req)));
+    add("POST", "/v1/tokens", false, [this](const HttpRequest& req, std::string_view) {
+      return from_reply(s_.auth.token(session_of(req)));
     });
   }
 
   void notes_routes() {
-    server_.Get("/api/notes", authed([this](const auto&, const Caller& caller) {
-                  return s_.notes.list(caller);
-                }));
-    server_.Post("/api/notes", authed([this](const httplib::Request& req, const Caller& caller) {
-                   return s_.notes.create(caller, req.body);
-                 }));
-    server_.Patch("/api/notes/(.+)",
-                  authed([this](const httplib::Request& req, const Caller& caller) {
-                    return s_.notes.update(caller, req.matches[1].str(), req.body);
-                  }));
-    server_.Delete("/api/notes/(.+)",
-                   authed([this](const httplib::Request& req, const Caller& caller) {
-                     return s_.notes.remove(caller, req.matches[1].str());
-                   }));
-    server_.Get("/api/keys", authed([this](const auto&, const Caller& caller) {
-                  return s_.notes.get_key_record(caller);
-                }));
-    server_.Put("/api/keys", authed([this](const httplib::Request& req, const Caller& caller) {
-                  return s_.notes.put_key_record(caller, req.body);
-                }));
-    server_.Post("/api/keys", authed([this](const httplib::Request& req, const Caller& caller) {
-                   if (req.get_param_value("action") != "desktop-signin-token") {
-                     return error_reply({400, "unknown action"});
-                   }
-                   return s_.auth.desktop_ticket(caller);
-                 }));
+    add("GET", "/api/notes", false,
+        authed([this](const auto&, auto, const Caller& caller) { return s_.notes.list(caller); }));
+    add("POST", "/api/notes", false, authed([this](const auto& req, auto, const Caller& caller) {
+          return s_.notes.create(caller, req.body);
+        }));
+    add("PATCH", "/api/notes/", true,
+        authed([this](const auto& req, std::string_view id, const Caller& caller) {
+          return s_.notes.update(caller, id, req.body);
+        }));
+    add("DELETE", "/api/notes/", true,
+        authed([this](const auto&, std::string_view id, const Caller& caller) {
+          return s_.notes.remove(caller, id);
+        }));
+    add("GET", "/api/keys", false, authed([this](const auto&, auto, const Caller& caller) {
+          return s_.notes.get_key_record(caller);
+        }));
+    add("PUT", "/api/keys", false, authed([this](const auto& req, auto, const Caller& caller) {
+          return s_.notes.put_key_record(caller, req.body);
+        }));
+    add("POST", "/api/keys", false, authed([this](const auto& req, auto, const Caller& caller) {
+          if (req.param("action") != "desktop-signin-token") {
+            return error_reply({400, "unknown action"});
+          }
+          return s_.auth.desktop_ticket(caller);
+        }));
   }
 
   void other_routes() {
-    server_.Post("/api/blob/upload",
-                 authed([this](const httplib::Request& req, const Caller& caller) {
-                   const std::string type = req.get_header_value("Content-Type");
-                   if (starts_with(type, "application/json"))
-                     return s_.uploads.copy(caller, req.body);
-                   return s_.uploads.upload(req.get_param_value("filename"),
-                                            req.get_param_value("mimetype"), req.body);
-                 }));
-    server_.Get("/api/cms/settings",
-                authed([](const auto&, const Caller&) { return cms_settings(); }));
-    server_.Post("/api/feedback", authed([this](const httplib::Request& req, const Caller& caller) {
-                   return s_.feedback.submit(caller, req.body);
-                 }));
-    server_.Get("/api/feedback/([^/]+)",
-                [this](const httplib::Request& req, httplib::Response& res) {
-                  send(res, s_.feedback.status(req.matches[1].str()));
-                });
-    server_.Get("/blob/([^/]+)", [this](const httplib::Request& req, httplib::Response& res) {
-      serve_blob(req.matches[1].str(), res);
+    add("POST", "/api/blob/upload", false,
+        authed([this](const auto& req, auto, const Caller& caller) {
+          if (starts_with(req.header("Content-Type"), "application/json")) {
+            return s_.uploads.copy(caller, req.body);
+          }
+          return s_.uploads.upload(req.param("filename"), req.param("mimetype"), req.body);
+        }));
+    add("GET", "/api/cms/settings", false,
+        authed([](const auto&, auto, const Caller&) { return cms_settings(); }));
+    add("POST", "/api/feedback", false, authed([this](const auto& req, auto, const Caller& caller) {
+          return s_.feedback.submit(caller, req.body);
+        }));
+    add("GET", "/api/feedback/", true, [this](const HttpRequest&, std::string_view identifier) {
+      return from_reply(s_.feedback.status(identifier));
+    });
+    add("GET", "/blob/", true, [this](const HttpRequest& req, std::string_view name) {
+      return blob(name, req.header("Range"));
     });
   }
 
-  void serve_blob(const std::string& name, httplib::Response& res) const {
-    const auto blob = s_.blobs.find(name);
-    if (!blob) return send_error(res, 404, "not found");
-    std::ifstream in(blob->path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    res.set_header("X-Content-Type-Options", "nosniff");
-    // An SVG opened on its own must not run script or load anything.
-    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
-    res.set_header("Cache-Control", "public, max-age=31536000, immutable");
-    res.set_header("Access-Control-Allow-Origin", "*");
-    res.body = std::move(bytes);
-    res.set_header("Content-Type", std::string(blob->content_type));
+  HttpResponse blob(std::string_view name, const std::string& range) const {
+    const auto found = s_.blobs.find(name);
+    if (!found) return error(404, "not found");
+    HttpResponse response;
+    response.headers = {
+        {"Content-Type", std::string(found->content_type)},
+        {"X-Content-Type-Options", "nosniff"},
+        // An SVG opened on its own must not run script or load anything.
+        {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
+        {"Cache-Control", "public, max-age=31536000, immutable"},
+        {"Access-Control-Allow-Origin", "*"},
+        {"Accept-Ranges", "bytes"}};
+    if (range.empty()) {
+      response.file = found->path;
+      return response;
+    }
+    // One range is served (players seek in audio this way); anything else is refused plainly.
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(found->path, ec);
+    const auto span = ec ? std::nullopt : single_range(range, size);
+    if (!span) {
+      HttpResponse refused = error(416, "only one satisfiable byte range is served");
+      refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(ec ? 0 : size));
+      return refused;
+    }
+    const auto [first, last] = *span;
+    std::ifstream in(found->path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(first));
+    response.body.resize(last - first + 1);
+    in.read(response.body.data(), static_cast<std::streamsize>(response.body.size()));
+    if (!in) return error(500, "could not read the blob");
+    response.status = 206;
+    response.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                       std::to_string(last) + "/" +
+                                                       std::to_string(size));
+    return response;
   }
 
-  void fallback_routes() {
-    // The web build routes in the page, so unknown page paths get its index.html.
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-      const bool page = !starts_with(req.path, "/api/") && !starts_with(req.path, "/updates/") &&
-                        !starts_with(req.path, "/blob/") && req.path != "/api";
-      const auto index = settings_.web_root
-                             ? std::filesystem::path(*settings_.web_root) / "index.html"
-                             : std::filesystem::path();
-      std::error_code ec;
-      if (!page || index.empty() || !std::filesystem::is_regular_file(index, ec)) {
-        return send_error(res, 404, "not found");
-      }
-      std::ifstream in(index, std::ios::binary);
-      for (const auto& [name, value] : web_page_headers()) res.set_header(name, value);
-      res.set_content(
-          std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
-          "text/html; charset=utf-8");
-    });
+  HttpResponse static_file(const std::string& path) const {
+    std::optional<std::string> file;
+    constexpr std::string_view kUpdates = "/updates/";
+    if (settings_.updates_dir && starts_with(path, kUpdates)) {
+      file = file_under(*settings_.updates_dir, std::string_view(path).substr(kUpdates.size()));
+    } else if (settings_.web_root && !starts_with(path, "/api/") && path != "/api" &&
+               !starts_with(path, "/blob/") && !starts_with(path, kUpdates)) {
+      file = file_under(*settings_.web_root, path);
+      // The web build routes in the page, so unknown page paths get its index.html.
+      if (!file) file = file_under(*settings_.web_root, "index.html");
+    }
+    if (!file) return error(404, "not found");
+    HttpResponse response;
+    response.headers = web_page_headers();
+    response.headers.emplace_back("Content-Type", std::string(content_type_for_file(*file)));
+    response.file = std::move(file);
+    return response;
   }
 
-  httplib::Server& server_;
   Services s_;
   HttpSettings settings_;
+  std::vector<Route> routes_;
 };
 
 std::string host_name(std::string_view host) {
@@ -333,11 +334,13 @@ std::string host_name(std::string_view host) {
   return out;
 }
 
-HttpApp::HttpApp(httplib::Server& server, const Services& services, HttpSettings settings)
-    : router_(std::make_unique<Router>(server, services, std::move(settings))) {
-  router_->install();
-}
+HttpApp::HttpApp(const Services& services, HttpSettings settings)
+    : router_(std::make_unique<Router>(services, std::move(settings))) {}
 
 HttpApp::~HttpApp() = default;
+
+HttpResponse HttpApp::handle(const HttpRequest& request) const { return router_->handle(request); }
+
+size_t HttpApp::body_limit(std::string_view path) const { return router_->body_limit(path); }
 
 }  // namespace tindral

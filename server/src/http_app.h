@@ -1,19 +1,20 @@
-// Wires the endpoints into an httplib::Server: host split between the API and the sign-in
-// front-end, CORS, body limits, static files and JSON errors for everything under /api/.
+// The route table: host split between the API and the sign-in front-end, CORS, body limits,
+// static files, and JSON errors for everything under /api/ and /v1/. It answers requests the
+// listener has read whole; it knows nothing of connections.
 #pragma once
-
-#include <httplib.h>
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "accounts.h"
 #include "auth_api.h"
 #include "blob_store.h"
 #include "feedback_api.h"
+#include "http_types.h"
 #include "notes_api.h"
 #include "request_context.h"
 #include "uploads_api.h"
@@ -42,13 +43,16 @@ struct Services {
 // The host name of a Host header value: no port, lower-cased, IPv6 brackets kept.
 std::string host_name(std::string_view host_header);
 
-// Installs the routes on construction; the server's handlers use it, so it must outlive them.
 class HttpApp {
  public:
-  HttpApp(httplib::Server& server, const Services& services, HttpSettings settings);
+  HttpApp(const Services& services, HttpSettings settings);
   ~HttpApp();
   HttpApp(const HttpApp&) = delete;
   HttpApp& operator=(const HttpApp&) = delete;
+
+  HttpResponse handle(const HttpRequest& request) const;
+  // The largest body a request to the path may carry.
+  size_t body_limit(std::string_view path) const;
 
  private:
   class Router;

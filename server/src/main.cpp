@@ -1,6 +1,5 @@
 // tindral-server: the notes service and the sign-in service it trusts.
 #include <curl/curl.h>
-#include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 #include "crypto_util.h"
 #include "feedback_api.h"
 #include "http_app.h"
+#include "http_server.h"
 #include "notes_api.h"
 #include "options.h"
 #include "remote_fetch.h"
@@ -111,18 +111,21 @@ int serve(Environment& env, const Command& cmd) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  httplib::Server server;
-  const int port = o.listen_port != 0
-                       ? (server.bind_to_port(o.listen_host, o.listen_port) ? o.listen_port : -1)
-                       : server.bind_to_any_port(o.listen_host);
-  if (port < 0) {
+  // The routes are set up before the listener exists; they need only the bound address.
+  std::optional<HttpApp> app;
+  HttpServerSettings server_settings;
+  server_settings.body_limit = [&app](std::string_view path) { return app->body_limit(path); };
+  HttpServer server([&app](HttpRequest& request) { return app->handle(request); },
+                    server_settings);
+  const auto port = server.bind(o.listen_host, o.listen_port);
+  if (!port) {
     std::cerr << "tindral-server: cannot listen on " << o.listen_host << ":" << o.listen_port
               << "\n";
     return 1;
   }
   const bool v6 = o.listen_host.find(':') != std::string::npos;
   const std::string origin =
-      "http://" + (v6 ? "[" + o.listen_host + "]" : o.listen_host) + ":" + std::to_string(port);
+      "http://" + (v6 ? "[" + o.listen_host + "]" : o.listen_host) + ":" + std::to_string(*port);
   const std::string public_url = o.public_url.value_or(origin);
 
   BlobStore blobs(blob_dir.string());
@@ -141,7 +144,7 @@ int serve(Environment& env, const Command& cmd) {
                         o.web_root,
                         o.updates_dir,
                         ProxySettings{o.trusted_proxies, public_url.starts_with("https://")}};
-  HttpApp app(server, Services{*env.accounts, auth, notes, uploads, feedback, blobs}, settings);
+  app.emplace(Services{*env.accounts, auth, notes, uploads, feedback, blobs}, settings);
 
   std::thread stopper([&server, stop_signals] {
     int signal = 0;
@@ -149,11 +152,11 @@ int serve(Environment& env, const Command& cmd) {
     server.stop();
   });
   std::cout << "tindral-server listening on " << origin << std::endl;
-  const bool clean = server.listen_after_bind();
+  server.run();
   // A stop for another reason leaves the signal thread waiting; wake it.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
-  return clean ? 0 : 1;
+  return 0;
 }
 
 }  // namespace
