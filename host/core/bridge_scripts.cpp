@@ -24,7 +24,15 @@ constexpr std::string_view kPageScript = R"JS((() => {
   Object.defineProperty(handler, "postMessage", {
     value: (message) => post(Object.assign({}, message, { token })),
   });
-  window.__TINDRAL_HOST__ = Object.freeze({ label: __LABEL__ });
+  // The host calls leave() before it quits or closes the window: the page's listeners hand
+  // it the work to finish first, and the answer comes once that has settled.
+  const leave = () => {
+    const waits = [];
+    const detail = { waitUntil: (work) => { waits.push(Promise.resolve(work)); } };
+    window.dispatchEvent(new CustomEvent(__LEAVE_EVENT__, { detail }));
+    return Promise.allSettled(waits).then(() => true);
+  };
+  window.__TINDRAL_HOST__ = Object.freeze({ label: __LABEL__, leave });
 
   // Links meant for another window (target "_blank", or Ctrl or Shift held) open with the
   // system instead of inside the application.
@@ -68,7 +76,13 @@ std::string page_script(std::string_view label, std::string_view token) {
   std::string script(kPageScript);
   replace(script, "__TOKEN__", json_text(Json(std::string(token))));
   replace(script, "__LABEL__", json_text(Json(std::string(label))));
+  replace(script, "__LEAVE_EVENT__", json_text(Json(std::string(kLeaveEventName))));
   return script;
+}
+
+std::string_view leave_script() {
+  return "const host = window.__TINDRAL_HOST__;\n"
+         "return host && typeof host.leave === \"function\" ? await host.leave() : false;";
 }
 
 std::string event_script(std::string_view event, const Json& payload) {

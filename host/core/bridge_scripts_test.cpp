@@ -35,6 +35,7 @@ TEST(BridgeScripts, EmbedValuesAsJsonLiterals) {
   const std::string script = page_script("main", "abc");
   EXPECT_NE(script.find("const token = \"abc\";"), std::string::npos);
   EXPECT_NE(script.find("label: \"main\""), std::string::npos);
+  EXPECT_NE(script.find("new CustomEvent(\"tindral-host-leave\""), std::string::npos);
 
   const std::string event = event_script("tindral://x", Json{{"t", "</script>\"\n"}});
   EXPECT_EQ(event,

@@ -1,5 +1,6 @@
 #include "platform/app.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,24 @@ void on_startup(GApplication*, gpointer data) {
   install_desktop_features(*app);
 }
 
+// The end of the session, or a request to stop (SIGTERM, SIGINT, SIGHUP): the pages finish their
+// pending work first, as on Quit.
+gboolean on_stop_signal(gpointer data) {
+  auto* app = static_cast<App*>(data);
+  if (app->shell) app->shell->exit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+void on_query_end(GtkApplication* gtk, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  if (!app->shell) return;
+  const guint cookie =
+      gtk_application_inhibit(gtk, nullptr, GTK_APPLICATION_INHIBIT_LOGOUT, "Saving your notes");
+  app->shell->finish_pages(std::nullopt, [gtk, cookie] {
+    if (cookie != 0) gtk_application_uninhibit(gtk, cookie);
+  });
+}
+
 void on_activate(GApplication*, gpointer data) { static_cast<App*>(data)->launch({}); }
 
 void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer data) {
@@ -200,6 +219,8 @@ int run(int argc, char** argv) {
   g_signal_connect(gtk.get(), "startup", G_CALLBACK(on_startup), &app);
   g_signal_connect(gtk.get(), "activate", G_CALLBACK(on_activate), &app);
   g_signal_connect(gtk.get(), "open", G_CALLBACK(on_open), &app);
+  g_object_set(gtk.get(), "register-session", TRUE, nullptr);
+  g_signal_connect(gtk.get(), "query-end", G_CALLBACK(on_query_end), &app);
 
   GErrorOut error;
   if (!g_application_register(G_APPLICATION(gtk.get()), nullptr, error.out())) {
@@ -221,7 +242,12 @@ int run(int argc, char** argv) {
     }
   }
 
+  std::vector<guint> stop_signals;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    stop_signals.push_back(g_unix_signal_add(signal, on_stop_signal, &app));
+  }
   const int status = g_application_run(G_APPLICATION(gtk.get()), arg_count, args.data());
+  for (const guint source : stop_signals) g_source_remove(source);
   const bool restart = app.shell && app.shell->relaunch_requested();
   const int code = app.shell && app.shell->exit_code() ? *app.shell->exit_code() : status;
   app.tray.reset();

@@ -77,6 +77,26 @@ void install_bridge(WebKitUserContentManager* manager, BridgePage* page) {
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), page);
 }
 
+void ask_page_to_leave(WebKitWebView* view, std::function<void()> done) {
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri == nullptr || !is_app_origin(uri)) {
+    done();
+    return;
+  }
+  const std::string_view script = leave_script();
+  auto pending = std::make_unique<std::function<void()>>(std::move(done));
+  webkit_web_view_call_async_javascript_function(
+      view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void()>> answered(static_cast<std::function<void()>*>(data));
+        GErrorOut error;  // a page that failed or went away counts as answered
+        GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, error.out()));
+        (*answered)();
+      },
+      pending.release());
+}
+
 void deliver_event(WebKitWebView* view, const std::string& event, const Json& payload) {
   const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr || !is_app_origin(uri)) return;

@@ -1,5 +1,8 @@
 #include "platform/gtk_shell.h"
 
+#include <memory>
+#include <vector>
+
 #include "core/app_config.h"
 #include "core/bridge_scripts.h"
 #include "platform/dialogs.h"
@@ -19,6 +22,25 @@ template <class Fn>
 GCallback as_callback(Fn fn) {
   return reinterpret_cast<GCallback>(+fn);
 }
+
+// One request to pages to finish their work: `then` runs once, when the last page answered or
+// when the time limit passed, whichever comes first.
+struct Leaving {
+  std::size_t waiting = 0;
+  guint limit = 0;
+  std::function<void()> then;
+
+  void finish() {
+    if (!then) return;
+    if (limit != 0) g_source_remove(limit);
+    limit = 0;
+    const auto run = std::move(then);
+    then = nullptr;
+    run();
+  }
+};
+
+using LeavingRef = std::shared_ptr<Leaving>;
 
 }  // namespace
 
@@ -128,7 +150,22 @@ void GtkShell::connect_signals(Window& w, bool hide_on_close) {
   if (hide_on_close) {
     // The capture panel lives as long as the process: closing it only hides it.
     g_signal_connect(w.window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    return;
   }
+  // The window goes once its page has finished its pending work (the last keystrokes' save).
+  g_signal_connect(w.window, "delete-event",
+                   as_callback([](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* self = static_cast<Window*>(data);
+                     if (self->left) return FALSE;
+                     if (self->leaving) return TRUE;
+                     self->leaving = true;
+                     self->shell->finish_pages(self->label, [self] {
+                       self->left = true;
+                       if (self->window != nullptr) gtk_window_close(self->window);
+                     });
+                     return TRUE;
+                   }),
+                   &w);
 }
 
 void GtkShell::hand_to_browser(WebKitNavigationAction* action) {
@@ -195,14 +232,48 @@ void GtkShell::ask_confirm(const std::string& label, const std::string& title,
   ask_yes_no(w != nullptr ? w->window : nullptr, title, message, std::move(answer));
 }
 
+void GtkShell::finish_pages(const std::optional<std::string>& label, std::function<void()> then) {
+  std::vector<WebKitWebView*> views;
+  for (const auto& [name, w] : windows_) {
+    if (w->view != nullptr && (!label || *label == name)) views.push_back(w->view);
+  }
+  auto leaving = std::make_shared<Leaving>();
+  leaving->then = std::move(then);
+  leaving->waiting = views.size();
+  if (views.empty()) {
+    leaving->finish();
+    return;
+  }
+  leaving->limit = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kLeaveLimitMs,
+      [](gpointer data) -> gboolean {
+        const LeavingRef& self = *static_cast<LeavingRef*>(data);
+        self->limit = 0;
+        self->finish();
+        return G_SOURCE_REMOVE;
+      },
+      new LeavingRef(leaving), [](gpointer data) { delete static_cast<LeavingRef*>(data); });
+  for (WebKitWebView* view : views) {
+    ask_page_to_leave(view, [leaving] {
+      if (--leaving->waiting == 0) leaving->finish();
+    });
+  }
+}
+
+void GtkShell::quit_after_pages() {
+  if (quitting_) return;
+  quitting_ = true;
+  finish_pages(std::nullopt, [app = app_] { g_application_quit(G_APPLICATION(app)); });
+}
+
 void GtkShell::exit(int code) {
   exit_code_ = code;
-  g_application_quit(G_APPLICATION(app_));
+  quit_after_pages();
 }
 
 void GtkShell::relaunch() {
   relaunch_ = true;
-  g_application_quit(G_APPLICATION(app_));
+  quit_after_pages();
 }
 
 std::string GtkShell::runtime_version() const {

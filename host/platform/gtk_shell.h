@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,9 +37,15 @@ class GtkShell : public Shell {
                     const std::string& message) override;
   void ask_confirm(const std::string& label, const std::string& title, const std::string& message,
                    std::function<void(bool)> answer) override;
+  // Both end the event loop once the pages have finished their pending work (bounded).
   void exit(int code) override;
   void relaunch() override;
   std::string runtime_version() const override;
+
+  // Asks the page of window `label` (every window's page when empty) to finish its pending
+  // work, such as the last save, then runs `then`: once all answered, or after kLeaveLimitMs.
+  void finish_pages(const std::optional<std::string>& label, std::function<void()> then);
+  static constexpr guint kLeaveLimitMs = 5000;
 
   // The page view of a window, or null once the window is gone.
   WebKitWebView* view(const std::string& label) const;
@@ -61,12 +68,16 @@ class GtkShell : public Shell {
     WebKitWebView* view = nullptr;
     std::optional<Press> press;  // the pointer button held down over the page, if any
     BridgePage page;
+    bool leaving = false;  // closing: waiting for the page to finish its work
+    bool left = false;     // the page has finished; the window may go
   };
 
   Window* find(const std::string& label) const;
   // Sends an http(s) address the page wanted in a new window to the system's browser.
   void hand_to_browser(WebKitNavigationAction* action);
   void connect_signals(Window& w, bool hide_on_close);
+  // Ends the event loop once the pages have finished; later calls change nothing.
+  void quit_after_pages();
 
   GtkApplication* app_;
   WebKitWebContext* context_;
@@ -75,6 +86,7 @@ class GtkShell : public Shell {
   std::map<std::string, std::unique_ptr<Window>> windows_;
   std::optional<int> exit_code_;
   bool relaunch_ = false;
+  bool quitting_ = false;
 };
 
 }  // namespace tindral
