@@ -111,6 +111,9 @@ describe("a note written elsewhere survives opening and saving", () => {
     ["an image width in pixels", '<img src="https://x.example/a.png" width="180">'],
     ["list items starting with other blocks", "- ```\n  code\n  ```\n- > quote\n- # head\n- - nested"],
     ["table column alignment", "| a | b | c |\n| :--- | :---: | ---: |\n| 1 | 2 | 3 |"],
+    ["images in a heading, a table cell, and with their own attributes", '# Title ![logo](l.png)\n\n| ![a](a.png) |\n| --- |\n| x |\n\n<img src="n.svg" align="right"\n     width="180" height="94">'],
+    ["blocks on adjacent lines in a tight list item", "- text\n  > quote\n  ```\n  code\n  ```\n- next"],
+    ["a bare address among text", "see https://example.org/a_b and www.example.com, or mail@example.com."],
     ["a paragraph right before a list", "text\n- item", "text\n\n- item"],
     ["other list markers", "* a\n* b\n\n1) c", "- a\n- b\n\n1. c"],
   ])("%s", (_name, stored, expected = stored) => {

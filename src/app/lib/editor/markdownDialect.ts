@@ -88,15 +88,18 @@ const INTERRUPTING = new Set(["blockquote", "codeBlock", "heading"]);
 /**
  * Whether `next` can stand on the line right after `previous` and still read
  * as a block of its own: a quote, fenced code or a heading after a paragraph,
- * a paragraph after code or a heading, anything beside a raw block (which
- * stood that way when read). Never after a quote or a list, whose last
- * paragraph would take the line in.
+ * a paragraph after code or a heading, code or a heading after a quote,
+ * anything beside a raw block (which stood that way when read). A paragraph
+ * never follows a quote or a list so: their last paragraph would take it in.
  */
 function standsAgainst(previous: PMNode, next: PMNode): boolean {
   const before = previous.type.name;
   const after = next.type.name;
   if (before === "rawBlock" || after === "rawBlock") return true;
-  if (INTERRUPTING.has(after)) return before === "paragraph" || before === "heading" || before === "codeBlock";
+  if (INTERRUPTING.has(after)) {
+    // Two quotes on adjacent lines would read as one.
+    return before === "blockquote" ? after !== "blockquote" : before === "paragraph" || before === "heading" || before === "codeBlock";
+  }
   return after === "paragraph" && (before === "heading" || before === "codeBlock");
 }
 

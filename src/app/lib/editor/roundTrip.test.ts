@@ -1,8 +1,13 @@
 // @vitest-environment jsdom
 // Generated documents survive writing and reading: what is written reads back
-// as the same document, and writing it again gives the same text.
+// as the same document, and writing it again gives the same text. Generated
+// markdown, as people write it, keeps every word it shows through a save, and
+// a second save changes nothing.
 import { afterAll, expect, test } from "vitest";
 import type { JSONContent } from "@tiptap/core";
+import MarkdownIt from "markdown-it";
+import taskLists from "markdown-it-task-lists";
+import { generatedMarkdown } from "./generatedMarkdown";
 import { createHeadlessEditor, readMarkdownInto, writeEditorMarkdown } from "./headless";
 
 const editor = createHeadlessEditor();
@@ -195,4 +200,28 @@ test.each(Array.from({ length: 300 }, (_, i) => i + 1))("generated document %i",
   readMarkdownInto(editor, written);
   expect(withoutTightness(editor.getJSON())).toEqual(withoutTightness(expected));
   expect(writeEditorMarkdown(editor)).toBe(written);
+});
+
+const dialect = new MarkdownIt({ html: true, linkify: true }).use(taskLists);
+
+/** The words of what markdown shows: its rendered text and the addresses, alt texts and titles of links and images. */
+function shownWords(markdown: string): string[] {
+  const body = new DOMParser().parseFromString(`<body>${dialect.render(markdown)}</body>`, "text/html").body;
+  const parts = [body.textContent ?? ""];
+  body.querySelectorAll("a, img").forEach((element) => {
+    for (const name of ["href", "src", "alt", "title"]) parts.push(element.getAttribute(name) ?? "");
+  });
+  return (parts.join(" ").match(/[\p{L}\p{N}]+/gu) ?? []).sort();
+}
+
+const save = (markdown: string) => {
+  readMarkdownInto(editor, markdown);
+  return writeEditorMarkdown(editor);
+};
+
+test.each(Array.from({ length: 150 }, (_, i) => i + 1))("generated markdown %i keeps its words and is stable after one save", (seed) => {
+  const written = generatedMarkdown(seed);
+  const saved = save(written);
+  expect(save(saved)).toBe(saved);
+  expect(shownWords(saved)).toEqual(shownWords(written));
 });
