@@ -12,6 +12,8 @@ interface HostGlobals {
 }
 
 const HOST_EVENT = "tindral-host-event";
+/** Sent by the host's page script before the host closes the page; see `onHostLeave`. */
+const LEAVE_EVENT = "tindral-host-leave";
 
 function hostGlobals(): HostGlobals {
   return globalThis as unknown as HostGlobals;
@@ -55,6 +57,40 @@ export function listenHostEvent(name: string, callback: (payload: unknown) => vo
   };
   window.addEventListener(HOST_EVENT, onEvent);
   return () => window.removeEventListener(HOST_EVENT, onEvent);
+}
+
+// Leaving -----------------------------------------------------------------
+
+type LeaveHook = () => Promise<unknown> | void;
+const leaveHooks = new Set<LeaveHook>();
+
+/** Runs every hook and settles once all have finished; failures are logged. */
+export async function leavePage(): Promise<void> {
+  const runs = [...leaveHooks].map(async (hook) => hook());
+  for (const result of await Promise.allSettled(runs)) {
+    if (result.status === "rejected") console.error("leaving the page: a hook failed", result.reason);
+  }
+}
+
+interface LeaveDetail {
+  waitUntil(work: Promise<unknown>): void;
+}
+
+function onLeaveEvent(e: Event): void {
+  (e as CustomEvent<LeaveDetail>).detail?.waitUntil?.(leavePage());
+}
+
+/**
+ * Adds work to finish before the host quits or closes this page's window
+ * (the host waits for it, for a bounded time); returns the removal function.
+ */
+export function onHostLeave(hook: LeaveHook): () => void {
+  if (leaveHooks.size === 0 && typeof window !== "undefined") window.addEventListener(LEAVE_EVENT, onLeaveEvent);
+  leaveHooks.add(hook);
+  return () => {
+    leaveHooks.delete(hook);
+    if (leaveHooks.size === 0 && typeof window !== "undefined") window.removeEventListener(LEAVE_EVENT, onLeaveEvent);
+  };
 }
 
 // Window ------------------------------------------------------------------

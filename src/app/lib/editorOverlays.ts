@@ -29,3 +29,21 @@ export const ALL_CLOSED: OverlayState = {
 export function overlayToClose(open: OverlayState): EditorOverlay | null {
   return ESCAPE_ORDER.find((o) => open[o]) ?? null;
 }
+
+/**
+ * The overlays this page can show. Opening any other one is refused, so no
+ * key or click leaves an overlay open that nothing on screen shows (and that
+ * would swallow the next Escape).
+ */
+export const SHOWN_OVERLAYS: ReadonlySet<EditorOverlay> = new Set<EditorOverlay>();
+
+/** The state after asking to open or close `which`; the same state when it cannot be shown. */
+export function withOverlay(
+  state: OverlayState,
+  which: EditorOverlay,
+  open: boolean,
+  shown: ReadonlySet<EditorOverlay> = SHOWN_OVERLAYS,
+): OverlayState {
+  if (state[which] === open || (open && !shown.has(which))) return state;
+  return { ...state, [which]: open };
+}

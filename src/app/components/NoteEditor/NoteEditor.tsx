@@ -9,16 +9,26 @@ import { ConflictBanner } from "../Conflict/ConflictBanner";
 import { IntroCard } from "../IntroCards/IntroCard";
 import type { ConflictChoice } from "../../lib/conflicts";
 import { isBlogCategory } from "../../lib/categories";
-import { ALL_CLOSED, overlayToClose, type EditorOverlay, type OverlayState } from "../../lib/editorOverlays";
+import {
+  ALL_CLOSED,
+  SHOWN_OVERLAYS,
+  overlayToClose,
+  withOverlay,
+  type EditorOverlay,
+  type OverlayState,
+} from "../../lib/editorOverlays";
 import { readFocusMode, writeFocusMode } from "../../lib/focusModeSetting";
 import { isoNow } from "../../lib/note";
+import { commandKeyLabel } from "../../lib/quickCapture";
 import { effectiveTitle } from "../../lib/noteTitle";
 import type { RehostImageUrl, UploadImage } from "../../lib/editor/pasteMedia";
 import { useIsMobile } from "../../hooks/useIsMobile";
 import { useKeyboardInset } from "../../hooks/useKeyboardInset";
 import { useTheme } from "../../context/ThemeContext";
 import { TitleField } from "./TitleField";
+import { forgetUnsavedEdit, unsavedEditFor } from "./unsavedEdits";
 import { useAutosave } from "./useAutosave";
+import { useSaveOnLeave } from "./useSaveOnLeave";
 import "./NoteEditor.css";
 
 const FocusEditor = lazy(() => import("../Editor/FocusEditor"));
@@ -32,7 +42,7 @@ const DEFAULT_FONT_SIZE = 20;
 
 export interface NoteEditorProps {
   note: StoreNote;
-  onSave(note: StoreNote): void;
+  onSave(note: StoreNote): void | Promise<unknown>;
   onBack(): void;
   onDelete(): void;
   onRestore?: () => void;
@@ -63,10 +73,14 @@ export default function NoteEditor(props: NoteEditorProps) {
   const host = useRef(props);
   host.current = props;
 
-  const { snapshot, lastEdit, edit, commit, replace } = useAutosave(note, props.onSave);
-  const [title, setTitle] = useState(note.title);
+  // Edits an earlier page kept when it was unloaded before it could save them.
+  const [recovered] = useState(() => unsavedEditFor(note));
+  const { snapshot, lastEdit, edit, commit, flush, pending, replace } = useAutosave(note, props.onSave, recovered);
+  useEffect(() => forgetUnsavedEdit(note.id), [note.id]);
+  useSaveOnLeave(note.id, { commit, flush, pending });
+  const [title, setTitle] = useState(recovered?.title ?? note.title);
   // The body the editor opens with; its own edits go to the autosave snapshot only.
-  const [openedBody, setOpenedBody] = useState(note.content);
+  const [openedBody, setOpenedBody] = useState(recovered?.content ?? note.content);
   const [epoch, setEpoch] = useState(0);
   const [bigTitle, setBigTitle] = useState(autoFocusTitle);
   const [focusMode, setFocusMode] = useState(readFocusMode);
@@ -78,7 +92,7 @@ export default function NoteEditor(props: NoteEditorProps) {
   const overlaysRef = useRef(overlays);
   overlaysRef.current = overlays;
 
-  const setOverlay = useCallback((which: EditorOverlay, open: boolean) => setOverlays((o) => ({ ...o, [which]: open })), []);
+  const setOverlay = useCallback((which: EditorOverlay, open: boolean) => setOverlays((o) => withOverlay(o, which, open)), []);
 
   const back = useCallback(() => {
     commit();
@@ -178,7 +192,7 @@ export default function NoteEditor(props: NoteEditorProps) {
       if (key === "/") {
         e.preventDefault();
         setPuck({ origin: null, hold: false });
-        setOverlays((o) => ({ ...o, puck: !o.puck }));
+        setOverlays((o) => withOverlay(o, "puck", !o.puck));
       } else if (key === "p") {
         e.preventDefault();
         if (overlaysRef.current.print) window.print();
@@ -198,6 +212,8 @@ export default function NoteEditor(props: NoteEditorProps) {
   // Right click opens the puck at the pointer, held; a long touch opens it; a swipe from the left edge goes back.
   const touch = useRef<{ x: number; y: number; timer: ReturnType<typeof setTimeout> | null } | null>(null);
   const onContextMenu = (e: React.MouseEvent) => {
+    // Without the puck the system's own menu stays.
+    if (!SHOWN_OVERLAYS.has("puck")) return;
     e.preventDefault();
     setPuck({ origin: { x: e.clientX, y: e.clientY }, hold: true });
     setOverlay("puck", true);
@@ -232,7 +248,8 @@ export default function NoteEditor(props: NoteEditorProps) {
 
   const dark = theme === "dark";
   const blank = !title.trim();
-  const publishable = isBlogCategory(note.category) && !!props.blogConnected && !overlays.puck;
+  const publishable =
+    SHOWN_OVERLAYS.has("publish") && isBlogCategory(note.category) && !!props.blogConnected && !overlays.puck;
   const published = note.isPublished === true || !!note.publishedSlug;
   const openOverlays = (Object.keys(overlays) as EditorOverlay[]).filter((k) => overlays[k]).join(" ");
   const column = focusMode
@@ -271,7 +288,9 @@ export default function NoteEditor(props: NoteEditorProps) {
             onEnter={() => {
               commit();
               setBigTitle(false);
-              requestAnimationFrame(() => editor.current?.focusEnd());
+              // At once, inside the Enter key's own handling: every key typed after it belongs to the body.
+              if (editor.current) editor.current.focusEnd();
+              else titleInput.current?.blur();
             }}
           />
           {props.onRestore && <div className="tdl-note-from-trash">· from trash</div>}
@@ -322,23 +341,30 @@ export default function NoteEditor(props: NoteEditorProps) {
             <button type="button" className="tdl-note-close" aria-label="Close note" onClick={back}>
               <i className="ri-close-line" aria-hidden="true" />
             </button>
-            <button
-              type="button"
-              className="tdl-note-actions"
-              aria-label="Actions"
-              style={{ bottom: 24 + keyboard }}
-              onClick={() => {
-                setPuck({ origin: null, hold: false });
-                setOverlay("puck", true);
-              }}
-            >
-              <i className="ri-more-fill" aria-hidden="true" />
-            </button>
+            {SHOWN_OVERLAYS.has("puck") && (
+              <button
+                type="button"
+                className="tdl-note-actions"
+                aria-label="Actions"
+                style={{ bottom: 24 + keyboard }}
+                onClick={() => {
+                  setPuck({ origin: null, hold: false });
+                  setOverlay("puck", true);
+                }}
+              >
+                <i className="ri-more-fill" aria-hidden="true" />
+              </button>
+            )}
           </>
         )}
         {!narrow && (
           <div className={`tdl-note-hint${hintVisible ? "" : " is-hidden"}`} aria-hidden="true">
-            <kbd>/</kbd> commands · <kbd>⌘/</kbd> actions · <kbd>ESC</kbd> back
+            {SHOWN_OVERLAYS.has("puck") && (
+              <>
+                <kbd>{commandKeyLabel(navigator.userAgent) === "⌘" ? "⌘/" : "Ctrl+/"}</kbd> actions ·{" "}
+              </>
+            )}
+            <kbd>ESC</kbd> back
           </div>
         )}
       </div>

@@ -3,7 +3,8 @@ import { act, createElement } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import type { Note } from "../../lib/note";
-import { useAutosave } from "./useAutosave";
+import type { UnsavedEdit } from "./unsavedEdits";
+import { useAutosave, type SaveNote } from "./useAutosave";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -18,17 +19,17 @@ const note: Note = {
 };
 
 let handle: ReturnType<typeof useAutosave<Note>>;
-function Probe({ onSave }: { onSave: (n: Note) => void }) {
-  handle = useAutosave(note, onSave);
+function Probe({ onSave, recovered = null }: { onSave: SaveNote<Note>; recovered?: UnsavedEdit | null }) {
+  handle = useAutosave(note, onSave, recovered);
   return null;
 }
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
-function mount(onSave: (n: Note) => void) {
+function mount(onSave: SaveNote<Note>, recovered: UnsavedEdit | null = null) {
   const root = createRoot(document.createElement("div"));
-  act(() => root.render(createElement(Probe, { onSave })));
+  act(() => root.render(createElement(Probe, { onSave, recovered })));
   return root;
 }
 
@@ -86,4 +87,34 @@ it("each save names the text it was typed over: the opened text, then the last s
     ["theirs", "theirs and mine"],
   ]);
   act(() => root.unmount());
+});
+
+it("the pending edit is the unsaved snapshot, then the save on its way, until that save has finished", async () => {
+  let finish = () => {};
+  const onSave = vi.fn(() => new Promise<void>((resolve) => (finish = resolve)));
+  const root = mount(onSave);
+  expect(handle.pending()).toBeNull();
+  act(() => handle.edit({ content: "tide" }));
+  expect(handle.pending()).toMatchObject({ content: "tide", editedFrom: "" });
+
+  let flushed = false;
+  const flushing = handle.flush().then(() => (flushed = true));
+  expect(onSave).toHaveBeenCalledOnce();
+  expect(handle.pending()).toMatchObject({ content: "tide", editedFrom: "" });
+  await Promise.resolve();
+  expect(flushed).toBe(false);
+
+  finish();
+  await flushing;
+  expect(handle.pending()).toBeNull();
+  act(() => root.unmount());
+});
+
+it("an edit recovered from an unloaded page is saved as the page opens, over the text it was typed on", () => {
+  const onSave = vi.fn();
+  const root = mount(onSave, { title: "", content: "kept words", thumbnailUrl: null, editedFrom: "older words" });
+  expect(onSave).toHaveBeenCalledOnce();
+  expect(onSave.mock.calls[0][0]).toMatchObject({ title: "kept words", content: "kept words", editedFrom: "older words" });
+  act(() => root.unmount());
+  expect(onSave).toHaveBeenCalledOnce();
 });
