@@ -152,6 +152,15 @@ describe("the library's words and cards", () => {
       await card.locator(".tdl-card-pictures").waitFor();
       const box = await card.locator(".tdl-card-title").evaluate((el) => ({ shown: el.clientHeight, needed: el.scrollHeight }));
       assert.ok(box.shown >= box.needed && box.shown >= 20, `at ${width} px the title shows ${box.shown} of ${box.needed} px`);
+      // The preview shows whole lines only, inside the room the title leaves it.
+      const preview = await card.locator(".tdl-card-preview-room").evaluate((room) => {
+        const text = room.querySelector(".tdl-card-preview");
+        const line = parseFloat(getComputedStyle(room).lineHeight);
+        return { room: room.clientHeight, text: text ? text.getBoundingClientRect().height : 0, line };
+      });
+      const lines = preview.text / preview.line;
+      assert.ok(preview.text <= preview.room + 0.5, `at ${width} px the preview overflows its room: ${JSON.stringify(preview)}`);
+      assert.ok(Math.abs(lines - Math.round(lines)) < 0.05, `at ${width} px the preview cuts a line: ${JSON.stringify(preview)}`);
     }
   });
 });

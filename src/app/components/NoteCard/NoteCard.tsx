@@ -73,12 +73,16 @@ function CardBody({ note, compact, hasPictures }: { note: Note; compact?: boolea
 
 /** The preview takes the room under the title and shows as many whole lines as fit there. */
 function TextPreview({ text, maxLines }: { text: string; maxLines: number }) {
-  const ref = useRef<HTMLParagraphElement>(null);
-  const lines = useFittedLines(ref, maxLines);
+  const room = useRef<HTMLDivElement>(null);
+  const lines = useFittedLines(room, maxLines);
   return (
-    <p ref={ref} className="tdl-card-preview" style={{ WebkitLineClamp: Math.max(lines, 1), visibility: lines > 0 ? undefined : "hidden" }}>
-      {text}
-    </p>
+    <div ref={room} className="tdl-card-preview-room">
+      {lines > 0 && (
+        <p className="tdl-card-preview" style={{ WebkitLineClamp: lines }}>
+          {text}
+        </p>
+      )}
+    </div>
   );
 }
 

@@ -10,7 +10,7 @@ export function linesThatFit(height: number, lineHeight: number, max: number): n
   return Math.max(0, Math.min(max, Math.floor((height + 0.5) / lineHeight)));
 }
 
-/** `max` until measured; then the lines that fit the element's own height, kept current on resize. */
+/** `max` until measured; then the lines (of the element's line height) that fit its own height, kept current on resize. */
 export function useFittedLines(ref: RefObject<HTMLElement | null>, max: number): number {
   const [lines, setLines] = useState(max);
   useLayoutEffect(() => {
