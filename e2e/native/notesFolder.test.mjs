@@ -9,35 +9,13 @@ import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 
 import { launchApp, sleep, waitFor } from './harness.mjs';
+import { clickButton, closeIntro } from './pageControls.mjs';
 import { hash, signInApp, startHandOffBrowser, startService } from './notesService.mjs';
 
 const run = promisify(execFile);
 const TITLE = 'Budget: Q3/Q4 <v2>';
 const FILE = 'Budget- Q3-Q4 -v2-.md';
 const exists = (path) => access(path).then(() => true, () => false);
-
-// Presses the button with this accessible name (label or text) with a real pointer click.
-async function clickButton(app, name) {
-  const found = await app.execute(
-    `const button = [...document.querySelectorAll('button')].find(
-       (b) => (b.getAttribute('aria-label') || b.innerText).trim() === arguments[0]);
-     if (!button) return false;
-     document.querySelectorAll('[data-test-press]').forEach((b) => b.removeAttribute('data-test-press'));
-     button.setAttribute('data-test-press', '');
-     return true;`,
-    [name],
-  );
-  if (!found) return false;
-  await app.clickElement('[data-test-press]');
-  return true;
-}
-
-async function closeIntro(app, button) {
-  await waitFor(() => clickButton(app, button), { timeout: 20000, what: `the "${button}" intro` });
-  await waitFor(() => app.execute(`return !document.querySelector('[class*="tdl-intro-layer"]');`), {
-    what: 'the intro to close',
-  });
-}
 
 // The titles and previews of the main window's note cards.
 const cards = (app) =>
