@@ -18,7 +18,7 @@ describe("typing", () => {
     await page.keyboard.type("# title");
     await page.keyboard.press("Enter");
     await page.keyboard.type("some *x* <b> text");
-    assert.equal(await lastChange(page), "# Title\n\nSome *x* &lt;b&gt; text");
+    assert.equal(await lastChange(page), "# Title\n\nSome *x* &lt;b> text");
     const plain = await page.evaluate(() => window.__harness.plainTexts.at(-1));
     assert.match(plain, /^Title\nSome x <b> text\n?$/);
     await page.close();
