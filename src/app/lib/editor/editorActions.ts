@@ -54,13 +54,14 @@ const SCROLL_CHECK_MS = 150;
 const SCROLL_CHECKS = 20;
 
 /**
- * Smooth-scrolls `element` to the top of its scroll area. Blocks out of sight
- * take their real height only once they are drawn, as they come near, so the
- * scroll may stop short: once it stands still the element is put at
- * the top again, until it stays there. The reader's own scrolling ends this.
+ * Smooth-scrolls `element` to the top (or the middle) of its scroll area.
+ * Blocks out of sight take their real height only once they are drawn, as
+ * they come near, so the scroll may stop short: once it stands still the
+ * element is put in place again, until it stays there. The reader's own
+ * scrolling ends this.
  */
-function scrollToTop(element: HTMLElement): void {
-  element.scrollIntoView({ behavior: "smooth", block: "start" });
+export function scrollIntoPlace(element: HTMLElement, block: "start" | "center" = "start"): void {
+  element.scrollIntoView({ behavior: "smooth", block });
   const root = element.closest<HTMLElement>(".note-scroll-root");
   if (!root) return;
   let checks = SCROLL_CHECKS;
@@ -74,7 +75,7 @@ function scrollToTop(element: HTMLElement): void {
   const check = () => {
     if (!element.isConnected || checks-- <= 0) return stop();
     const moving = root.scrollTop !== last;
-    if (!moving) element.scrollIntoView({ behavior: "instant", block: "start" });
+    if (!moving) element.scrollIntoView({ behavior: "instant", block });
     if (!moving && root.scrollTop === last) return stop();
     last = root.scrollTop;
     timer = setTimeout(check, SCROLL_CHECK_MS);
@@ -93,5 +94,5 @@ export function scrollToHeading(editor: Editor, pos: number): void {
   // Selected first: a heading far from the viewport is drawn in full only once it holds the selection.
   editor.view.dispatch(editor.state.tr.setSelection(NodeSelection.create(doc, pos)));
   const element = editor.view.nodeDOM(pos);
-  if (element instanceof HTMLElement) scrollToTop(element);
+  if (element instanceof HTMLElement) scrollIntoPlace(element);
 }
