@@ -57,7 +57,7 @@ function device(server: MemoryNotesServer, overrides: Partial<WorkspaceServices>
   };
   const api = createNotesApi(() => "token", { fetchImpl: fetchImpl ?? server.fetch, fallback: false, storage });
   const clients = { scope: "user_1", baseApi: api, api, dek: null };
-  return { vault, engine, loader: createWorkspaceLoader(services), clients, reported, welcomed, cache };
+  return { vault, engine, services, loader: createWorkspaceLoader(services), clients, reported, welcomed, cache };
 }
 
 async function load(d: ReturnType<typeof device>, isCurrent = () => true) {
@@ -177,6 +177,33 @@ describe("later triggers", () => {
     expect(promote).toHaveBeenCalledTimes(1);
     await d.loader.rescan({ ...d.clients, scope: "device" });
     expect(promote).toHaveBeenCalledTimes(1);
+  });
+
+  it("a pull that finds nothing new decrypts nothing and leaves the cache alone", async () => {
+    const server = createMemoryNotesServer();
+    const decrypted: string[] = [];
+    const decrypt = async (rows: ApiNote[]) => {
+      decrypted.push(...rows.map((r) => r.id));
+      return rows.map((r) => ({ ...r, title: `plain ${r.title}` }));
+    };
+    const d = device(server, { decrypt });
+    const writes = vi.fn();
+    const cache = { read: () => null, write: writes, clear: () => {} };
+    const loader = createWorkspaceLoader({ ...d.services, decrypt, cache });
+    await d.clients.api.create({ id: "note-1-aaaaaa", title: "one", content: "x" });
+    await d.clients.api.create({ id: "note-2-bbbbbb", title: "two", content: "y" });
+    const pull = loader.pullFor({ ...d.clients, dek: {} as CryptoKey });
+
+    expect((await pull()).map((r) => r.title).sort()).toEqual(["plain one", "plain two"]);
+    expect((await pull()).map((r) => r.title).sort()).toEqual(["plain one", "plain two"]);
+    expect(decrypted.sort()).toEqual(["note-1-aaaaaa", "note-2-bbbbbb"]);
+    expect(writes).toHaveBeenCalledOnce();
+
+    await d.clients.api.update("note-2-bbbbbb", { title: "two, edited" });
+    expect((await pull()).map((r) => r.title).sort()).toEqual(["plain one", "plain two, edited"]);
+    expect(decrypted).toHaveLength(3);
+    expect(decrypted.at(-1)).toBe("note-2-bbbbbb");
+    expect(writes).toHaveBeenCalledTimes(2);
   });
 
   it("reset deletes every backend note, empties the lists and resets the key", async () => {

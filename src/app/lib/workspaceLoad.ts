@@ -77,12 +77,35 @@ export function createWorkspaceLoader(services: WorkspaceServices) {
     if (drafts.length > 0) s.setNotes([...drafts, ...store.getState().notes]);
   };
 
+  // A pull runs on every focus and every half minute, so one that finds nothing new stays
+  // cheap: the cache is rewritten only when the rows changed, and only changed rows are
+  // decrypted (the service moves a row's `updatedAt` on every write).
+  const cachedRows = new Map<string, string>();
+  const readable = new WeakMap<CryptoKey, Map<string, { raw: ApiNote; plain: ApiNote }>>();
+
+  async function decryptChanged(rows: ApiNote[], dek: CryptoKey): Promise<ApiNote[]> {
+    const known = readable.get(dek) ?? new Map<string, { raw: ApiNote; plain: ApiNote }>();
+    readable.set(dek, known);
+    const same = (a: ApiNote | undefined, b: ApiNote) =>
+      !!a && a.updatedAt === b.updatedAt && a.title === b.title && a.content === b.content;
+    const changed = rows.filter((r) => !same(known.get(r.id)?.raw, r));
+    const plain = await services.decrypt(changed, dek);
+    changed.forEach((raw, i) => known.set(raw.id, { raw, plain: plain[i] }));
+    const listed = new Set(rows.map((r) => r.id));
+    for (const id of known.keys()) if (!listed.has(id)) known.delete(id);
+    return rows.map((r) => ({ ...known.get(r.id)!.plain }));
+  }
+
   /** Lists the backend, keeps the raw rows for the next start, answers them readable. */
   function pullFor({ scope, baseApi, dek }: WorkspaceClients): ListFunction {
     return async () => {
       const rows = await baseApi.list();
-      cache.write(scope, rows);
-      return dek ? services.decrypt(rows, dek) : rows;
+      const text = JSON.stringify(rows);
+      if (cachedRows.get(scope) !== text) {
+        cache.write(scope, rows);
+        cachedRows.set(scope, text);
+      }
+      return dek ? decryptChanged(rows, dek) : rows;
     };
   }
 
@@ -239,6 +262,7 @@ export function createWorkspaceLoader(services: WorkspaceServices) {
       // nothing to delete, or the service is unreachable: the key is reset all the same
     }
     cache.clear(clients.scope);
+    cachedRows.delete(clients.scope);
     const s = store.getState();
     s.setNotes([]);
     s.setTrash([]);
