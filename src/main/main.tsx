@@ -8,6 +8,7 @@ import { installClerkAuthProxy } from "../desktop/clerkProxy";
 import { DesktopDragRegion } from "../desktop/DesktopDragRegion";
 import { installWindowDragRegions } from "../desktop/dragRegion";
 import { currentWindowLabel } from "../desktop/shell";
+import { installSoundPriming } from "../app/lib/sound/soundEngine";
 import { decideWindowRole } from "./windowRole";
 import "./fonts";
 import "../styles/base.css";
@@ -29,6 +30,8 @@ if (IS_DESKTOP) {
 }
 
 if (IS_DESKTOP && role === "main") installWindowDragRegions();
+
+installSoundPriming();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

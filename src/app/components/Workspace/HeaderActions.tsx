@@ -14,7 +14,11 @@ const placeholderPage = (label: string, url: string): AccountPage => ({
 /** The account window's extra pages; the ones still to come show a placeholder. */
 const ACCOUNT_PAGES: AccountPage[] = [
   placeholderPage("Categories", "categories"),
-  placeholderPage("Sound", "sound"),
+  {
+    label: "Sound",
+    url: "sound",
+    load: () => import("../Sound/SoundSettings").then((m) => ({ default: m.SoundSettings })),
+  },
   placeholderPage("Headless CMS", "cms"),
   {
     label: "About",
