@@ -96,6 +96,11 @@ describe("a note written elsewhere survives opening and saving", () => {
     ["unknown inline HTML", "press <kbd>Ctrl</kbd>+<kbd>S</kbd> or <abbr title=\"x\">X</abbr>"],
     ["a line-break element", "one<br>two<br/>"],
     ["reference definitions and the links using them", '[docs][1], [v2] and [V1][]\n\n[1]: https://d.example\n[v2]: <https://v.example> "V"\n[v1]: /one\n\n[v3] is text'],
+    [
+      "reference links whose text would be escaped or marked up name their label",
+      "[#42511][] and _[forward secrecy][]_\n\n[#42511]: /issues/42511\n[forward secrecy]: /fs",
+      "[#42511][#42511] and [*forward secrecy*][forward secrecy]\n\n[#42511]: /issues/42511\n[forward secrecy]: /fs",
+    ],
     ["footnotes", "Text.[^1]\n\n[^1]: The note.\n\n[^2]: https://x.example"],
     ["a heading ending in a hash", "# foo \\#"],
     ["text that would read as markup elsewhere", "x < y, [v2], a_b_c, 2 * 3 * 4, ~5 and #1"],

@@ -599,12 +599,27 @@ function normalLabel(label: string): string {
 function referenceLabel(mark: Mark, parent: PMNode, first: number): string | null {
   const form = mark.attrs.reference;
   if (typeof form !== "string") return null;
-  let text = "";
-  for (let i = first; i < parent.childCount && mark.isInSet(parent.child(i).marks); i++) text += parent.child(i).textContent;
-  const label = form.length > 2 ? form.slice(1, -1) : text;
+  const label = form.length > 2 ? form.slice(1, -1) : parent.child(first).textContent;
   const definition = references[normalLabel(label)] as { href?: string; title?: string } | undefined;
   if (!definition || definition.href !== mark.attrs.href || (definition.title || null) !== (mark.attrs.title || null)) return null;
   return label;
+}
+
+/**
+ * What follows a reference link's text: its own form while the text is
+ * plain and cannot be escaped (the text is then the label), else the label
+ * in full, which escapes or markup in the text do not change.
+ */
+function referenceSuffix(mark: Mark, parent: PMNode, first: number): string | null {
+  const label = referenceLabel(mark, parent, first);
+  if (label === null) return null;
+  const form = String(mark.attrs.reference);
+  if (form.length > 2) return form;
+  const node = parent.child(first);
+  const alone = first + 1 >= parent.childCount || !mark.isInSet(parent.child(first + 1).marks);
+  const plain = node.isText && node.marks.length === 1 && !/[`*\\~[\]_#!<>&]/.test(node.text ?? "");
+  if (alone && plain) return form;
+  return /[[\]\\]/.test(label) ? null : `[${label}]`;
 }
 
 /**
@@ -635,7 +650,7 @@ const MARK_RULES: Record<string, MarkWriter> = {
         (state as DialectState).inAutolink = true;
         return "";
       }
-      if (referenceLabel(mark, parent, index) !== null) return "[";
+      if (referenceSuffix(mark, parent, index) !== null) return "[";
       return (marks.link.open as MarkString)(state, mark, parent, index);
     },
     close: (state, mark, parent, index) => {
@@ -645,8 +660,8 @@ const MARK_RULES: Record<string, MarkWriter> = {
         dialect.inAutolink = undefined;
         return "";
       }
-      const first = runStart(mark, parent, index - 1);
-      if (referenceLabel(mark, parent, first) !== null) return "]" + String(mark.attrs.reference);
+      const suffix = referenceSuffix(mark, parent, runStart(mark, parent, index - 1));
+      if (suffix !== null) return "]" + suffix;
       return (marks.link.close as MarkString)(state, mark, parent, index);
     },
     mixable: true,
