@@ -2,7 +2,7 @@
 // carries it out. Opened by a shortcut (click mode) or a held right press
 // (hold mode: releasing over a section runs it).
 
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { AnimatePresence, motion, useIsPresent, useSpring, type MotionValue } from "motion/react";
 import "remixicon/fonts/remixicon.css";
@@ -47,17 +47,26 @@ const WHEEL_STEP_MS = 90;
 const NEEDLE_LEAD = 24;
 
 export function ActionPuck(props: ActionPuckProps) {
-  return createPortal(<AnimatePresence>{props.isOpen && <OpenPuck {...props} />}</AnimatePresence>, document.body);
+  // Every opening is a fresh dial, even while the last one is still springing out.
+  const opening = useRef({ open: false, count: 0 });
+  if (props.isOpen && !opening.current.open) opening.current.count++;
+  opening.current.open = props.isOpen;
+  return createPortal(
+    <AnimatePresence>{props.isOpen && <OpenPuck key={opening.current.count} {...props} />}</AnimatePresence>,
+    document.body,
+  );
 }
 
 function useSprings(): PuckMotion {
-  return {
-    glowAngle: useSpring(sectionMiddle(0), { stiffness: 140, damping: 20, mass: 0.6 }),
-    glowStrength: useSpring(0.35, { stiffness: 200, damping: 26 }),
-    tiltX: useSpring(0, { stiffness: 170, damping: 17 }),
-    tiltY: useSpring(0, { stiffness: 170, damping: 17 }),
-    needle: useSpring(sectionMiddle(0) - NEEDLE_LEAD, { stiffness: 120, damping: 15, mass: 0.7 }),
-  };
+  const glowAngle = useSpring(sectionMiddle(0), { stiffness: 140, damping: 20, mass: 0.6 });
+  const glowStrength = useSpring(0.35, { stiffness: 200, damping: 26 });
+  const tiltX = useSpring(0, { stiffness: 170, damping: 17 });
+  const tiltY = useSpring(0, { stiffness: 170, damping: 17 });
+  const needle = useSpring(sectionMiddle(0) - NEEDLE_LEAD, { stiffness: 120, damping: 15, mass: 0.7 });
+  return useMemo(
+    () => ({ glowAngle, glowStrength, tiltX, tiltY, needle }),
+    [glowAngle, glowStrength, tiltX, tiltY, needle],
+  );
 }
 
 function OpenPuck({
