@@ -5,7 +5,7 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 
-import { launchApp, sleep, waitFor } from './harness.mjs';
+import { launchApp, waitFor } from './harness.mjs';
 
 const run = promisify(execFile);
 const xdotool = async (...args) => (await run('xdotool', args)).stdout.trim();
@@ -31,19 +31,24 @@ async function assertCentred(id) {
       const g = await panelGeometry(id);
       return Math.abs(g.X + g.WIDTH / 2 - screenW / 2) <= 2 && Math.abs(g.Y + g.HEIGHT / 2 - screenH / 2) <= 2;
     },
-    { timeout: 5000, what: 'the panel to sit in the middle of the screen' },
+    { what: 'the panel to sit in the middle of the screen' },
   );
   const g = await panelGeometry(id);
   assert.deepEqual([g.WIDTH, g.HEIGHT], [560, 260]);
 }
 
 const toggle = () => xdotool('key', '--clearmodifiers', 'ctrl+shift+space');
+// Shows the panel and waits until it has the keyboard: keys sent before that go to whichever
+// window had it, which on a busy machine can be well after the panel appeared.
 const showPanel = async () => {
   await toggle();
-  return waitFor(visiblePanel, { timeout: 8000, what: 'the capture panel to show' });
+  const id = await waitFor(visiblePanel, { what: 'the capture panel to show' });
+  await waitFor(async () => (await xdotool('getwindowfocus')) === id, {
+    what: 'the capture panel to take the keyboard',
+  });
+  return id;
 };
-const waitHidden = () =>
-  waitFor(async () => (await visiblePanel()) === null, { timeout: 8000, what: 'the panel to hide' });
+const waitHidden = () => waitFor(async () => (await visiblePanel()) === null, { what: 'the panel to hide' });
 
 // Every vault record, read through the main window's page.
 const vaultRecords = (app) =>
@@ -85,7 +90,6 @@ describe('quick capture', () => {
 
   test('typing and Ctrl+Return saves a note the main window hears about', async () => {
     await showPanel();
-    await sleep(500); // the page focuses its field on the next frame
     await xdotool('type', '--delay', '20', 'Captured thought');
     await xdotool('key', 'Return');
     await xdotool('type', '--delay', '20', 'second line');
@@ -96,7 +100,7 @@ describe('quick capture', () => {
     });
     const records = await vaultRecords(app);
     const saved = records.filter((r) => r.title === 'Captured thought');
-    assert.equal(saved.length, 1);
+    assert.equal(saved.length, 1, `saved: ${JSON.stringify(records.map((r) => [r.title, r.content]))}`);
     assert.equal(saved[0].content, 'Captured thought\nsecond line');
     assert.equal(saved[0].userId, 'device'); // nobody has signed in on this device
     assert.equal(saved[0].dirty, true);
@@ -106,11 +110,11 @@ describe('quick capture', () => {
     const before = (await vaultRecords(app)).length;
     const changes = await app.execute('return window.__vaultChanges');
     await showPanel();
-    await sleep(500);
     await xdotool('type', '   ');
     await xdotool('key', '--clearmodifiers', 'ctrl+Return');
+    // A save writes the vault and announces itself before the panel hides, so once it is
+    // hidden any note it made is there to be seen.
     await waitHidden();
-    await sleep(500);
     assert.equal((await vaultRecords(app)).length, before);
     assert.equal(await app.execute('return window.__vaultChanges'), changes);
   });
@@ -118,7 +122,7 @@ describe('quick capture', () => {
   test('a panel moved away comes back centred on the next show', async () => {
     const id = await showPanel();
     await xdotool('windowmove', id, '5', '5');
-    await waitFor(async () => (await panelGeometry(id)).X < 50, { timeout: 5000, what: 'the move' });
+    await waitFor(async () => (await panelGeometry(id)).X < 50, { what: 'the move' });
     await toggle();
     await waitHidden();
     await assertCentred(await showPanel());
