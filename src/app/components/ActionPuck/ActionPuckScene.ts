@@ -72,6 +72,9 @@ const RING_MIDDLE = (RING_INNER_RADIUS + RING_OUTER_RADIUS) / 2;
 const DOT_SPACING = 10;
 const DOT_RADIUS = 52;
 const DEG = Math.PI / 180;
+// Plates at rest are satin rather than mirror metal, so their own colour shows in both themes.
+const REST_METALNESS = 0.35;
+const REST_ROUGHNESS = 0.5;
 
 const ACCENTS = {
   gold: { dark: new Color(242 / 255, 210 / 255, 75 / 255), light: new Color(168 / 255, 132 / 255, 32 / 255) },
@@ -185,7 +188,7 @@ export function createPuckScene(canvas: HTMLCanvasElement, read: () => PuckScene
     const holder = new Group();
     const mesh = new Mesh(
       new ExtrudeGeometry(shape, { depth: 7, bevelEnabled: true, bevelThickness: 1, bevelSize: 0.8, bevelSegments: 2, curveSegments: 24 }),
-      new MeshPhysicalMaterial({ color: palette.plate, metalness: 0.75, roughness: 0.38, transparent: true, opacity: 0.9, clearcoat: 0.6 }),
+      new MeshPhysicalMaterial({ color: palette.plate, metalness: REST_METALNESS, roughness: REST_ROUGHNESS, transparent: true, opacity: 0.9, clearcoat: 0.6 }),
     );
     const under = new Mesh(
       new ShapeGeometry(sectorShape(from - 2, to + 2, RING_INNER_RADIUS - 4, RING_OUTER_RADIUS + 4), 24),
@@ -272,8 +275,8 @@ export function createPuckScene(canvas: HTMLCanvasElement, read: () => PuckScene
       const dim = on ? 1 : 0.78;
       scratch.copy(palette.plate).multiplyScalar(dim).lerp(accent, plate.lift * (s.dark ? 0.8 : 0.85));
       material.color.lerp(scratch, k);
-      material.roughness += ((on ? 0.2 : 0.38) - material.roughness) * k;
-      material.metalness += ((on ? 0.9 : 0.75) - material.metalness) * k;
+      material.roughness += ((on ? 0.2 : REST_ROUGHNESS) - material.roughness) * k;
+      material.metalness += ((on ? 0.9 : REST_METALNESS) - material.metalness) * k;
       material.emissive.copy(accent).multiplyScalar(0.12 * plate.lift);
       plate.under.material.color.copy(accent);
       plate.under.material.opacity = 0.75 * plate.lift;
