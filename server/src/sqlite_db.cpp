@@ -12,13 +12,28 @@ namespace {
 
 }  // namespace
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db), stmt_(nullptr, Release{nullptr}) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
       SQLITE_OK) {
     fail(db, "prepare");
   }
   stmt_.reset(raw);
+}
+
+Statement::Statement(sqlite3* db, sqlite3_stmt* kept, bool* in_use)
+    : db_(db), stmt_(kept, Release{in_use}) {
+  *in_use = true;
+}
+
+void Statement::Release::operator()(sqlite3_stmt* stmt) const {
+  if (in_use == nullptr) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  *in_use = false;
 }
 
 Statement& Statement::bind(int index, std::string_view text) {
@@ -81,6 +96,22 @@ Database::Database(const std::string& path) {
   db_.reset(raw);
   if (rc != SQLITE_OK) fail(raw, "open " + path);
   sqlite3_busy_timeout(raw, 5000);
+}
+
+Statement Database::prepare(std::string_view sql) {
+  auto found = kept_.find(std::string(sql));
+  if (found == kept_.end()) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()),
+                           SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+      fail(db_.get(), "prepare");
+    }
+    found = kept_.emplace(std::string(sql), Kept{}).first;
+    found->second.stmt.reset(raw);
+  }
+  Kept& kept = found->second;
+  if (*kept.in_use) return Statement(db_.get(), sql);
+  return Statement(db_.get(), kept.stmt.get(), kept.in_use.get());
 }
 
 void Database::exec(std::string_view sql) {
