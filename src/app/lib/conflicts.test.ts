@@ -49,7 +49,7 @@ describe("resolveConflict", () => {
   ])("%s leaves %j everywhere and no conflict after the next pull", async (choice, text) => {
     await conflicted();
     const result = await a.resolveConflict(SIM_USER, id, choice, a.client);
-    expect(result?.primary).toMatchObject({ content: text, conflictServer: null });
+    expect(result).toMatchObject({ primary: { content: text, conflictServer: null }, kind: "device" });
     expect(a.engine.getSyncSnapshot()).toMatchObject({ status: "synced", conflictCount: 0 });
     await a.sync();
     await b.sync();
@@ -114,7 +114,8 @@ describe("a mirror file edited elsewhere while a pull brought newer text", () =>
     ["both", { "Essay.md": "from b", "Essay (conflict 3 Mar).md": "outside" }],
   ])("%s decides what the folder and the service hold", async (choice, folder) => {
     await editedOnBothSides();
-    await a.resolveConflict(SIM_USER, id, choice, a.client, { locale: "en-GB" });
+    const result = await a.resolveConflict(SIM_USER, id, choice, a.client, { locale: "en-GB" });
+    expect(result?.kind).toBe("editor");
     await a.sync();
     await b.sync();
     await a.mirror.whenIdle();

@@ -1,17 +1,19 @@
-// Ending a conflict: keep the local text ("mine"), take the cloud copy
-// ("theirs"), or keep both as two notes. Nothing is ever merged silently.
+// Ending a conflict: keep the local text ("mine"), take the other version
+// ("theirs": another device's, from the cloud, or another editor's, from the
+// note's file), or keep both as two notes. Nothing is ever merged silently.
 
 import { isoNow, newNoteId, type ApiNote } from "./note";
-import { isFolderCopy } from "./notesMirror";
 import type { NotesApi } from "./notesApi";
 import { notesSync, type SyncEngine } from "./notesSync";
-import { asSynced, type VaultNote } from "./vaultRecords";
+import { asSynced, conflictKind, isEditorCopy, type ConflictKind, type VaultNote } from "./vaultRecords";
 
 export type ConflictChoice = "mine" | "theirs" | "both";
 
 export interface ConflictResult {
   primary: VaultNote;
   extra?: VaultNote;
+  /** Where the version decided against came from; absent when the note had no conflict left. */
+  kind?: ConflictKind;
 }
 
 export interface ResolveOptions {
@@ -36,13 +38,13 @@ export function conflictDateLabel(date: Date, locale?: string): string {
  * the service, so the base stays.
  */
 function keepMine(record: VaultNote, copy: ApiNote): VaultNote {
-  const base = isFolderCopy(copy) ? record.baseUpdatedAt : copy.updatedAt;
+  const base = isEditorCopy(copy) ? record.baseUpdatedAt : copy.updatedAt;
   return { ...record, conflictServer: null, dirty: true, baseUpdatedAt: base };
 }
 
 /** The copy's text taken: the cloud's as it is, a file's as a local edit the next push sends. */
 function takeCopy(record: VaultNote, copy: ApiNote): VaultNote {
-  if (!isFolderCopy(copy)) return asSynced(copy);
+  if (!isEditorCopy(copy)) return asSynced(copy);
   return { ...record, title: copy.title, content: copy.content, updatedAt: copy.updatedAt, conflictServer: null, dirty: true };
 }
 
@@ -68,7 +70,7 @@ export function createConflictResolver(engine: SyncEngine) {
       const held = record.conflictServer;
       if (!held) return { record, copy: held };
       // A file's text taken is the one it holds now: the other editor may have saved again since the check.
-      const copy = isFolderCopy(held) && choice !== "mine" ? await mirror.readFolderCopy(id, held) : held;
+      const copy = isEditorCopy(held) && choice !== "mine" ? await mirror.readFolderCopy(id, held) : held;
       if (choice === "theirs") {
         await vault.put(scope, takeCopy(record, copy));
         return { record, copy };
@@ -76,7 +78,7 @@ export function createConflictResolver(engine: SyncEngine) {
       // The file another editor changed still holds the text decided on: it
       // gets the kept text before the note stops guarding it, or the next
       // folder check would find the two apart again.
-      if (isFolderCopy(copy)) await mirror.mirrorNoteToFolder({ ...record, conflictServer: null }, copy.content);
+      if (isEditorCopy(copy)) await mirror.mirrorNoteToFolder({ ...record, conflictServer: null }, copy.content);
       let extra: VaultNote | undefined;
       if (choice === "both") {
         const stamp = isoNow(now());
@@ -103,12 +105,13 @@ export function createConflictResolver(engine: SyncEngine) {
     if (!decided) return null;
     const { record, copy } = decided;
     if (!copy) return { primary: record };
+    const kind = conflictKind(copy) ?? undefined;
 
     if (choice === "theirs") {
       const primary = takeCopy(record, copy);
       void mirror.mirrorNoteToFolder(primary);
       await engine.emitResolvedStatus(scope);
-      return { primary };
+      return { primary, kind };
     }
     let extra = decided.extra;
     if (extra) void mirror.mirrorNoteToFolder(extra);
@@ -123,7 +126,7 @@ export function createConflictResolver(engine: SyncEngine) {
       void mirror.mirrorNoteToFolder(extra);
     }
     await engine.emitResolvedStatus(scope);
-    return extra ? { primary, extra } : { primary };
+    return extra ? { primary, extra, kind } : { primary, kind };
   };
 }
 

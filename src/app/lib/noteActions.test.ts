@@ -6,6 +6,7 @@ import type { ApiNote } from "./note";
 import type { NotesApi } from "./notesApi";
 import { createSimWorld, SIM_USER, type SimWorld } from "./testing/simWorld";
 import type { SimDevice } from "./testing/syncDevice";
+import { vaultToUiNote } from "./vaultRecords";
 
 let world: SimWorld;
 let device: SimDevice;
@@ -160,6 +161,31 @@ describe("saving", () => {
     expect(toasts).toContain("Kept both — cloud version saved as a new note");
     expect(world.server.rows().map((r) => r.content).sort()).toEqual(["mine, final", "theirs"]);
     expect(inputs.navigate).toHaveBeenLastCalledWith(expect.stringMatching(/^\/note\/shared-conflict-/));
+  });
+});
+
+describe("a conflict with another editor's save in the notes folder", () => {
+  it.each([
+    { choice: "theirs" as const, toast: "Kept the file's version" },
+    { choice: "both" as const, toast: "Kept both — file's version saved as a new note" },
+  ])("$choice names the file's version, not the cloud's", async ({ choice, toast }) => {
+    const other = world.device("other");
+    const made = await device.engine.vaultCreateNote(SIM_USER, { title: "Essay", content: "v1" });
+    await device.sync();
+    await other.sync();
+    await other.engine.vaultSaveEdit(SIM_USER, { ...(await other.vault.get(SIM_USER, made.id))!, content: "from the other device" });
+    await other.sync();
+    world.clock.advance(10_000);
+    await device.writeExternally("Essay.md", "outside");
+    world.clock.advance(10_000);
+    await device.sync();
+    await device.mirror.whenIdle();
+    const record = (await device.vault.get(SIM_USER, made.id))!;
+    expect(record.conflictServer).toMatchObject({ content: "outside", fromFile: "Essay.md" });
+
+    await actions().handleResolveConflict(choice, vaultToUiNote(record));
+    expect(toasts).toContain(toast);
+    expect(toasts.join(" ")).not.toMatch(/cloud/);
   });
 });
 

@@ -14,7 +14,7 @@ import { notesMirror, type NotesMirror } from "./notesMirror";
 import { notesSync, type FolderRemovals, type SyncEngine } from "./notesSync";
 import { reportError as appReportError } from "./reportError";
 import { noteSlug } from "./slugs";
-import { asSynced, vaultToUiNote, type PushedFields, type VaultNote } from "./vaultRecords";
+import { asSynced, vaultToUiNote, type ConflictKind, type PushedFields, type VaultNote } from "./vaultRecords";
 
 export const MD_EXT = /\.(md|markdown|mdown|mkd|txt)$/i;
 
@@ -34,6 +34,12 @@ const blankNote = (id: string, stamp: string): Note => ({
   createdAt: stamp,
   updatedAt: stamp,
 });
+
+/** The notice after a conflict ended with the other version taken, or kept beside. */
+const RESOLVED_WORDS: Readonly<Record<ConflictKind, { theirs: string; both: string }>> = {
+  device: { theirs: "Kept cloud version", both: "Kept both — cloud version saved as a new note" },
+  editor: { theirs: "Kept the file's version", both: "Kept both — file's version saved as a new note" },
+};
 
 const isBlank = (note: Pick<Note, "title" | "content">) => !note.title.trim() && !note.content.trim();
 
@@ -442,10 +448,10 @@ export function createNoteActions(getInputs: () => NoteActionsInputs, services: 
       if (result.extra) {
         const extra = vaultToUiNote(result.extra);
         store.getState().addNote(extra);
-        notify.success("Kept both — cloud version saved as a new note");
+        notify.success(RESOLVED_WORDS[result.kind ?? "device"].both);
         openNote(extra);
       } else {
-        notify.success(choice === "theirs" ? "Kept cloud version" : "Kept your version");
+        notify.success(choice === "theirs" ? RESOLVED_WORDS[result.kind ?? "device"].theirs : "Kept your version");
       }
       const snapshot = engine.getSyncSnapshot();
       store.getState().setSyncState({

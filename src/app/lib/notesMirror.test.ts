@@ -6,10 +6,10 @@ import { createLocalFiles } from "./localFiles";
 import { MIRROR_INDEX, mirrorIndexNames, parseMirrorIndex, readMirrorIndex, stripLegacyFrontmatter } from "./mirrorIndex";
 import { isoNow } from "./note";
 import { memoryMirrorBases, type MirrorBaseStore } from "./mirrorBases";
-import { createNotesMirror, type FolderConflictCopy } from "./notesMirror";
+import { createNotesMirror } from "./notesMirror";
 import { createNodeFiles, type NodeFiles } from "./testing/nodeFiles";
 import { simClock, type SimClock } from "./testing/syncDevice";
-import { asDirtyLocal, asSynced, type VaultNote } from "./vaultRecords";
+import { asDirtyLocal, asSynced, type EditorConflictCopy, type VaultNote } from "./vaultRecords";
 
 let root: string;
 let folder: string;
@@ -443,7 +443,7 @@ describe("an outside edit judged against the text the mirror last wrote", () => 
 
   it("reads a held copy again only from the note's own file", async () => {
     const { checked } = await setUp("pulled", "outside");
-    const copy = checked.conflictServer as FolderConflictCopy;
+    const copy = checked.conflictServer as EditorConflictCopy;
     touch("Essay.md", "outside, again");
     expect(await mirror.readFolderCopy("n1", copy)).toMatchObject({ content: "outside, again", fromFile: "Essay.md" });
     // Binned, the note gave up its file (which keeps the other editor's

@@ -19,9 +19,9 @@ import {
   type MirrorEntry,
   type MirrorIndex,
 } from "./mirrorIndex";
-import { isLocalNoteId, isoNow, type ApiNote } from "./note";
+import { isLocalNoteId, isoNow } from "./note";
 import { idbMirrorBases, type MirrorBase, type MirrorBaseStore } from "./mirrorBases";
-import { vaultToApiNote, type VaultNote } from "./vaultRecords";
+import { isEditorCopy, vaultToApiNote, type EditorConflictCopy, type VaultNote } from "./vaultRecords";
 
 export const MIRROR_ECHO_GRACE_MS = 5000;
 /** New index entries a full pass gathers before it saves the running index. */
@@ -42,19 +42,6 @@ export interface MirroredFile {
   fileName: string;
   /** The file's modification time in epoch ms, null when unknown. */
   mtime: number | null;
-}
-
-/**
- * The conflict copy of a note whose file another editor changed while the
- * vault's text moved on too: the file's text, with the file it came from.
- * Until the user decides, the mirror leaves that file as it is.
- */
-export interface FolderConflictCopy extends ApiNote {
-  fromFile: string;
-}
-
-export function isFolderCopy(copy: ApiNote | null | undefined): copy is FolderConflictCopy {
-  return !!copy && typeof (copy as Partial<FolderConflictCopy>).fromFile === "string";
 }
 
 /** A note whose file the user removed from the folder, as the latest folder check found it. */
@@ -81,7 +68,7 @@ export interface NotesMirror {
    * A note's folder copy with its file's text as it is now; the copy as held
    * when the file cannot be read or is no longer the note's.
    */
-  readFolderCopy(noteId: string, copy: FolderConflictCopy): Promise<FolderConflictCopy>;
+  readFolderCopy(noteId: string, copy: EditorConflictCopy): Promise<EditorConflictCopy>;
   adoptFileIntoIndex(fileName: string, noteId: string): Promise<void>;
   readMirrorIndex(folder?: string): Promise<MirrorIndex>;
   readMirroredFiles(): Promise<MirroredFile[]>;
@@ -431,7 +418,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     entry: MirrorEntry | undefined,
     note: VaultNote | undefined,
   ): Promise<void> {
-    const ownTexts = note ? [mirrorBody(note), ...(isFolderCopy(note.conflictServer) ? [note.conflictServer.content] : [])] : [];
+    const ownTexts = note ? [mirrorBody(note), ...(isEditorCopy(note.conflictServer) ? [note.conflictServer.content] : [])] : [];
     if (await holdsOtherSave(view, name, entry, ownTexts)) forgetFile(view.path(name));
     else await removeFile(files, view, name);
   }
@@ -528,7 +515,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     const givenLower = new Set<string>();
 
     for (const note of active) {
-      if (isFolderCopy(note.conflictServer)) {
+      if (isEditorCopy(note.conflictServer)) {
         // Its file holds another editor's text the user has not decided on yet: leave it as it is.
         const held = previous[note.id];
         if (held) {
@@ -651,7 +638,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
       }
       return;
     }
-    if (isFolderCopy(note.conflictServer)) return; // the file waits for the user's decision
+    if (isEditorCopy(note.conflictServer)) return; // the file waits for the user's decision
 
     const current = known.get(note.id) ?? null;
     // A name the index keeps for another note stays that note's while its file
@@ -801,7 +788,8 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     }
   }
 
-  function folderCopy(note: VaultNote, fileName: string, content: string, mtime: number | null): FolderConflictCopy {
+  /** The conflict copy of another editor's save: until the user decides, the mirror leaves that file as it is. */
+  function folderCopy(note: VaultNote, fileName: string, content: string, mtime: number | null): EditorConflictCopy {
     return {
       ...vaultToApiNote(note),
       title: titleAfterFileEdit(note, content),
@@ -827,7 +815,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     const entry = index[note.id];
     if (!entry) return null;
     const path = pathIn(files, dir, entry.file);
-    if (isFolderCopy(note.conflictServer)) return recheckHeldFile(files, path, note, note.conflictServer);
+    if (isEditorCopy(note.conflictServer)) return recheckHeldFile(files, path, note, note.conflictServer);
     // A cloud copy waits for the user's decision first; the file is judged after it.
     if (note.conflictServer) return null;
     const mtime = await fileTime(files, path, entry.file, listed);
@@ -954,7 +942,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     if (text !== null && stripLegacyFrontmatter(text) === decided) await setBase(view.path(name), text, null);
   }
 
-  async function readFolderCopy(noteId: string, copy: FolderConflictCopy): Promise<FolderConflictCopy> {
+  async function readFolderCopy(noteId: string, copy: EditorConflictCopy): Promise<EditorConflictCopy> {
     const files = source();
     const dir = files ? await folder.getNotesFolderPath() : null;
     // A note binned meanwhile gave up its file, and the name may be another note's now.
@@ -963,7 +951,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
   }
 
   /** The held copy with the file's text as it is now (the same copy when unchanged); null when unreadable. */
-  async function readHeldFile(files: HostFiles, path: string, held: FolderConflictCopy): Promise<FolderConflictCopy | null> {
+  async function readHeldFile(files: HostFiles, path: string, held: EditorConflictCopy): Promise<EditorConflictCopy | null> {
     try {
       const content = stripLegacyFrontmatter(await files.readTextFile(path));
       if (content === held.content) return held;
@@ -975,7 +963,7 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
   }
 
   /** A file held for the user's decision: the copy follows further edits, and goes once the file agrees with the note. */
-  async function recheckHeldFile(files: HostFiles, path: string, note: VaultNote, held: FolderConflictCopy): Promise<VaultNote | null> {
+  async function recheckHeldFile(files: HostFiles, path: string, note: VaultNote, held: EditorConflictCopy): Promise<VaultNote | null> {
     const current = await readHeldFile(files, path, held);
     if (!current) return null; // the copy keeps the text
     if (current.content === note.content) return { ...note, conflictServer: null };

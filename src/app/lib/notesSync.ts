@@ -10,7 +10,7 @@ import { cleanTitleForFile } from "./localFiles";
 import { isLocalNoteId, isoNow, newNoteId, STREAKS_NOTE_ID, type ApiNote } from "./note";
 import type { NotePatch, NotesApi } from "./notesApi";
 import { isRefusedRow, type RefusedRow } from "./outbox";
-import { isFolderCopy, notesMirror, type NotesMirror } from "./notesMirror";
+import { notesMirror, type NotesMirror } from "./notesMirror";
 import { vaultDelete, vaultGet, vaultList, vaultPut, vaultPutMany } from "./notesVault";
 import { isOwnStamp as windowIsOwnStamp } from "./ownWrites";
 import {
@@ -18,6 +18,7 @@ import {
   asDirtyLocal,
   asSynced,
   contentEqual,
+  isEditorCopy,
   vaultToUiNote,
   type NoteInput,
   type PushedFields,
@@ -85,11 +86,11 @@ export function mergePull(
     const merged = mine ? mergeRow(mine, row, isOwn) : asSynced(row);
     // An outside edit of the note's file waiting for the user's decision
     // stays attached; a cloud copy comes back with the next pull after it.
-    out.push(mine && isFolderCopy(mine.conflictServer) ? { ...merged, conflictServer: mine.conflictServer } : merged);
+    out.push(mine && isEditorCopy(mine.conflictServer) ? { ...merged, conflictServer: mine.conflictServer } : merged);
   }
   for (const mine of local) {
     if (seen.has(mine.id)) continue;
-    if (isLocalNoteId(mine.id) || isFolderCopy(mine.conflictServer)) out.push(mine);
+    if (isLocalNoteId(mine.id) || isEditorCopy(mine.conflictServer)) out.push(mine);
     else if (mine.dirty || !mine.baseUpdatedAt) out.push({ ...mine, conflictServer: null });
     // a clean synced record missing from the cloud was deleted there
   }

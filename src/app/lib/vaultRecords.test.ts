@@ -7,6 +7,7 @@ import {
   applyPushResponse,
   asDirtyLocal,
   asSynced,
+  conflictKind,
   contentEqual,
   vaultToUiNote,
   type VaultNote,
@@ -89,6 +90,17 @@ describe("record transforms", () => {
     const fromFile = before.takenFromFile ? { fromFile: before.takenFromFile } : {};
     expect(next.conflictServer).toEqual(copy ? expect.objectContaining({ content: previous.content, updatedAt: T2, ...fromFile }) : null);
     if (copy && !before.takenFromFile) expect(next.conflictServer).not.toHaveProperty("fromFile");
+  });
+
+  it.each([
+    { case: "a record with no conflict", copy: null, kind: null },
+    { case: "the service's diverging row", copy: apiNote({ content: "theirs" }), kind: "device" },
+    { case: "another editor's save held from the note's file", copy: { ...apiNote({ content: "outside" }), fromFile: "Plan.md" }, kind: "editor" },
+  ])("tells where the other version of $case comes from, in the vault and on screen", ({ copy, kind }) => {
+    // As the vault stores it and reads it back: a plain copy of the record.
+    const stored: VaultNote = JSON.parse(JSON.stringify({ ...record({ dirty: true }), conflictServer: copy }));
+    expect(conflictKind(stored.conflictServer)).toBe(kind);
+    expect(conflictKind(vaultToUiNote(stored).conflictServer)).toBe(kind);
   });
 
   it("a synced record is clean at its own stamp", () => {

@@ -4,13 +4,38 @@
 import type { ApiNote, ConflictServerSnapshot, Note } from "./note";
 import { isQueuedRow } from "./outbox";
 
+/**
+ * Where the other version of a note in conflict comes from: another device,
+ * through the cloud, or another editor saving the note's file in the notes
+ * folder. A folder copy names its file (`fromFile`), the mark every stored
+ * record carries; a copy without it is the cloud's.
+ */
+export type ConflictKind = "device" | "editor";
+
+/** A conflict copy holding another editor's save: the file's text, with the file it came from. */
+export type EditorConflictCopy = ApiNote & { fromFile: string };
+
+export function isEditorCopy(copy: object | null | undefined): copy is EditorConflictCopy {
+  return !!copy && typeof (copy as { fromFile?: unknown }).fromFile === "string";
+}
+
+/** The kind of a conflict copy, or null when there is none. */
+export function conflictKind(copy: object | null | undefined): ConflictKind | null {
+  if (!copy) return null;
+  return isEditorCopy(copy) ? "editor" : "device";
+}
+
 /** A note as the vault keeps it: the server row plus the sync bookkeeping. */
 export interface VaultNote extends Omit<ApiNote, "conflictServer"> {
   /** The server `updatedAt` this record last agreed with; null = never pushed. */
   baseUpdatedAt: string | null;
   /** Local changes the server has not confirmed. */
   dirty: boolean;
-  /** The server's diverging copy while both sides changed; null when clean. */
+  /**
+   * The other version while both sides changed, null when clean: the
+   * server's diverging copy, or the text another editor saved in the note's
+   * file (see `conflictKind`).
+   */
   conflictServer: ApiNote | null;
   /**
    * The notes-folder file whose text, saved there by another editor, this

@@ -60,9 +60,29 @@ describe("ConflictBanner", () => {
   });
 
   it.each([
-    { origin: "the cloud", fromFile: undefined, heading: "This note changed on another device", label: "Cloud · " },
-    { origin: "the notes folder", fromFile: "Essay.md", heading: "This note changed in another editor", label: "File · " },
-  ])("names where the other version comes from: $origin", ({ fromFile, heading, label }) => {
+    {
+      origin: "the cloud",
+      fromFile: undefined,
+      heading: "This note changed on another device",
+      label: "Cloud · ",
+      choices: [
+        ["Keep mine", "Push your local version to the cloud"],
+        ["Keep cloud", "Replace your local copy with the cloud version"],
+        ["Keep both", "Keep yours and save the cloud version as a new note"],
+      ],
+    },
+    {
+      origin: "the notes folder",
+      fromFile: "Essay.md",
+      heading: "This note changed in another editor",
+      label: "File · ",
+      choices: [
+        ["Keep mine", "Write your version back to the file"],
+        ["Keep file", "Replace your local copy with the file's version"],
+        ["Keep both", "Keep yours and save the file's version as a new note"],
+      ],
+    },
+  ])("names where the other version comes from: $origin", ({ fromFile, heading, label, choices }) => {
     // The copy as the editor gets it: the vault record made into the note the interface shows.
     const stamp = "2026-03-03T09:00:00.000Z";
     const record = asDirtyLocal({ id: "n", title: "Essay", content: "mine", category: "c", author: "Me", createdAt: stamp, updatedAt: stamp, trashed: false }, null);
@@ -75,6 +95,6 @@ describe("ConflictBanner", () => {
     const labels = [...dom.container.querySelectorAll(".tdl-conflict-label")].map((l) => l.textContent);
     expect(labels[0]).toMatch(/^Yours · /);
     expect(labels[1]).toMatch(new RegExp(`^${label}3 Mar`));
-    expect([...dom.container.querySelectorAll("button")].map((b) => b.textContent)).toEqual(["Keep mine", "Keep cloud", "Keep both"]);
+    expect([...dom.container.querySelectorAll("button")].map((b) => [b.textContent, b.title])).toEqual(choices);
   });
 });

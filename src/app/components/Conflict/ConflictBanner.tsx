@@ -3,14 +3,8 @@
 import { useState } from "react";
 import type { ConflictServerSnapshot } from "../../lib/note";
 import type { ConflictChoice } from "../../lib/conflicts";
-import {
-  CONFLICT_CHOICES,
-  CONFLICT_HEADING,
-  CONFLICT_TEXT,
-  FOLDER_CONFLICT_HEADING,
-  conflictPreview,
-  conflictTime,
-} from "./conflictText";
+import { conflictKind } from "../../lib/vaultRecords";
+import { CONFLICT_TEXT, CONFLICT_WORDS, conflictPreview, conflictTime } from "./conflictText";
 import "./Conflict.css";
 
 export interface ConflictBannerProps {
@@ -46,8 +40,7 @@ function BranchIcon() {
 export function ConflictBanner({ note, server, onResolve, busy = false, locale }: ConflictBannerProps) {
   const [running, setRunning] = useState<ConflictChoice | null>(null);
   const waiting = busy || running !== null;
-  // A copy from the notes folder is another editor's save, not the cloud's.
-  const fromFile = typeof server.fromFile === "string";
+  const words = CONFLICT_WORDS[conflictKind(server) ?? "device"];
 
   async function choose(choice: ConflictChoice) {
     if (waiting) return;
@@ -64,20 +57,20 @@ export function ConflictBanner({ note, server, onResolve, busy = false, locale }
       <div className="tdl-conflict-head">
         <BranchIcon />
         <div>
-          <h2 className="tdl-conflict-heading">{fromFile ? FOLDER_CONFLICT_HEADING : CONFLICT_HEADING}</h2>
+          <h2 className="tdl-conflict-heading">{words.heading}</h2>
           <p className="tdl-conflict-text">{CONFLICT_TEXT}</p>
         </div>
       </div>
       <div className="tdl-conflict-versions">
         <Version label={`Yours · ${conflictTime(note.updatedAt, locale)}`} title={note.title} content={note.content} />
         <Version
-          label={`${fromFile ? "File" : "Cloud"} · ${conflictTime(server.updatedAt, locale)}`}
+          label={`${words.theirs} · ${conflictTime(server.updatedAt, locale)}`}
           title={server.title}
           content={server.content}
         />
       </div>
       <div className="tdl-conflict-actions">
-        {CONFLICT_CHOICES.map(({ choice, label, hint }) => (
+        {words.choices.map(({ choice, label, hint }) => (
           <button
             key={choice}
             type="button"

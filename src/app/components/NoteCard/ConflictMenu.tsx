@@ -2,19 +2,18 @@
 
 import { useEffect, useRef, useState } from "react";
 import type { ConflictChoice } from "../../lib/conflicts";
-
-const CHOICES: ReadonlyArray<{ choice: ConflictChoice; label: string }> = [
-  { choice: "mine", label: "Keep mine (local)" },
-  { choice: "theirs", label: "Keep cloud copy" },
-  { choice: "both", label: "Keep both" },
-];
+import type { ConflictKind } from "../../lib/vaultRecords";
+import { CONFLICT_WORDS } from "../Conflict/conflictText";
 
 export interface ConflictMenuProps {
   onResolve?: (choice: ConflictChoice) => Promise<unknown> | void;
   hasConflict: boolean;
+  /** Where the other version comes from; the cloud unless told. */
+  kind?: ConflictKind | null;
 }
 
-export function ConflictMenu({ onResolve, hasConflict }: ConflictMenuProps) {
+export function ConflictMenu({ onResolve, hasConflict, kind }: ConflictMenuProps) {
+  const words = CONFLICT_WORDS[kind ?? "device"];
   const [open, setOpen] = useState(false);
   const [running, setRunning] = useState<ConflictChoice | null>(null);
   const root = useRef<HTMLSpanElement>(null);
@@ -62,19 +61,15 @@ export function ConflictMenu({ onResolve, hasConflict }: ConflictMenuProps) {
       <button
         type="button"
         className="tdl-card-badge is-conflict"
-        title={
-          onResolve
-            ? "Local and cloud both changed — click to resolve"
-            : "Local and cloud both changed — open the note to resolve"
-        }
+        title={`${words.badgeHint} — ${onResolve ? "click to resolve" : "open the note to resolve"}`}
         onClick={() => onResolve && setOpen((o) => !o)}
       >
         Conflict
       </button>
       {open && (
         <div className="tdl-conflict-menu" role="menu" aria-label="Resolve conflict">
-          <p>Local and cloud both changed. Keep which one?</p>
-          {CHOICES.map(({ choice, label }) => (
+          <p>{words.menuPrompt}</p>
+          {words.menuChoices.map(({ choice, label }) => (
             <button
               key={choice}
               type="button"

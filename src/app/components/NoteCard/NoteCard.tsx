@@ -11,6 +11,7 @@ import type { ConflictChoice } from "../../lib/conflicts";
 import { cardDateLabel, cardImages, isPublishedNote, leadingChecklist, makePreview } from "../../lib/notePreview";
 import { isNearBin, isOverRect, type RectLike } from "../../lib/trashDrag";
 import { CategoryMenu } from "./CategoryMenu";
+import { conflictKind } from "../../lib/vaultRecords";
 import { ConflictMenu } from "./ConflictMenu";
 import { getCategoryIcon } from "../../lib/categoryIcons";
 import { currentPlatformWords } from "../Chrome/platformWords";
@@ -263,7 +264,7 @@ function NoteCardView(props: NoteCardProps) {
                 Local
               </span>
             )}
-            {conflict && <ConflictMenu onResolve={onResolveConflict} hasConflict={conflict} />}
+            {conflict && <ConflictMenu onResolve={onResolveConflict} hasConflict={conflict} kind={conflictKind(note.conflictServer)} />}
           </div>
           <CategoryMenu
             category={category}
@@ -324,7 +325,7 @@ export function cardPropsEqual(a: NoteCardProps, b: NoteCardProps): boolean {
     n.updatedAt === m.updatedAt &&
     n.publishedSlug === m.publishedSlug &&
     n.isPublished === m.isPublished &&
-    !!n.conflictServer === !!m.conflictServer &&
+    conflictKind(n.conflictServer) === conflictKind(m.conflictServer) &&
     a.selected === b.selected &&
     a.index === b.index &&
     !!a.getTrashRect === !!b.getTrashRect &&
