@@ -103,17 +103,22 @@ describe("the note page's last keystrokes", () => {
     await page.locator(".tdl-card-title", { hasText: "Arrow test" }).waitFor();
   });
 
-  test("right click, Ctrl+/ and Ctrl+P leave no hidden overlay: the next Escape goes back to the list", async () => {
+  test("right click, Ctrl+/ and Ctrl+P leave no hidden overlay: Escape closes what shows, the next goes back to the list", async () => {
     const gestures = [
-      ["right click", () => page.locator(".ProseMirror").click({ button: "right" })],
-      ["Ctrl+/", () => page.keyboard.press("Control+/")],
-      ["Ctrl+P", () => page.keyboard.press("Control+p")],
+      ["right click", () => page.locator(".ProseMirror").click({ button: "right" }), "puck"],
+      ["Ctrl+/", () => page.keyboard.press("Control+/"), "puck"],
+      ["Ctrl+P", () => page.keyboard.press("Control+p"), ""],
     ];
-    for (const [name, gesture] of gestures) {
+    const openOverlays = () => page.locator(".tdl-note-page").getAttribute("data-open-overlays");
+    for (const [name, gesture, shown] of gestures) {
       await page.locator("[data-note-card]", { hasText: "Arrow test" }).click();
       await page.locator(".ProseMirror").click();
       await gesture();
-      assert.equal(await page.locator(".tdl-note-page").getAttribute("data-open-overlays"), "", name);
+      assert.equal(await openOverlays(), shown, name);
+      if (shown) {
+        await page.keyboard.press("Escape");
+        assert.equal(await openOverlays(), "", name);
+      }
       await page.keyboard.press("Escape");
       await page.waitForURL(`${service.origin}/home`, { timeout: 5000 });
       await page.locator(".tdl-workspace-editor").waitFor({ state: "detached" });
@@ -124,7 +129,7 @@ describe("the note page's last keystrokes", () => {
     await page.locator("[data-note-card]", { hasText: "Arrow test" }).click();
     const hint = await page.locator(".tdl-note-hint").innerText();
     assert.doesNotMatch(hint, /⌘/);
-    assert.doesNotMatch(hint, /actions/, "no actions until the page has them");
+    assert.match(hint, /Ctrl\+\/\s*actions/);
     assert.match(hint, /ESC\s*back/);
     await backToList();
   });

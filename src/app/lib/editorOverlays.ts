@@ -35,7 +35,7 @@ export function overlayToClose(open: OverlayState): EditorOverlay | null {
  * key or click leaves an overlay open that nothing on screen shows (and that
  * would swallow the next Escape).
  */
-export const SHOWN_OVERLAYS: ReadonlySet<EditorOverlay> = new Set<EditorOverlay>();
+export const SHOWN_OVERLAYS: ReadonlySet<EditorOverlay> = new Set<EditorOverlay>(["puck"]);
 
 /** The state after asking to open or close `which`; the same state when it cannot be shown. */
 export function withOverlay(

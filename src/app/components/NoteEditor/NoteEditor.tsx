@@ -29,6 +29,11 @@ import { TitleField } from "./TitleField";
 import { forgetUnsavedEdit, unsavedEditFor } from "./unsavedEdits";
 import { useAutosave } from "./useAutosave";
 import { useSaveOnLeave } from "./useSaveOnLeave";
+import { ActionPuck } from "../ActionPuck/ActionPuck";
+import { isSoundMuted, toggleSoundMute } from "../../lib/sound/soundSettings";
+import { playClink } from "../../lib/sound/soundEngine";
+import { dispatchPageAction, pageActionHandlers, unavailableActions } from "./pageActions";
+import { usePageSounds, useTypingFlag } from "./usePageSounds";
 import "./NoteEditor.css";
 
 const FocusEditor = lazy(() => import("../Editor/FocusEditor"));
@@ -64,7 +69,7 @@ export interface PuckOpening {
 
 export default function NoteEditor(props: NoteEditorProps) {
   const { note, onResolveConflict, autoFocusTitle = false } = props;
-  const { theme } = useTheme();
+  const { theme, toggleTheme } = useTheme();
   const narrow = useIsMobile();
   const keyboard = useKeyboardInset();
   const editor = useRef<FocusEditorHandle>(null);
@@ -89,6 +94,9 @@ export default function NoteEditor(props: NoteEditorProps) {
   const [puck, setPuck] = useState<PuckOpening>({ origin: null, hold: false });
   const [showConflict, setShowConflict] = useState(!!note.conflictServer);
   const [hintVisible, setHintVisible] = useState(true);
+  const [soundOn, setSoundOn] = useState(() => !isSoundMuted());
+  const [typing, noteTyping] = useTypingFlag();
+  const scrollPercent = usePageSounds(scrollRoot);
   const overlaysRef = useRef(overlays);
   overlaysRef.current = overlays;
 
@@ -118,8 +126,9 @@ export default function NoteEditor(props: NoteEditorProps) {
       edit({ content: markdown });
       setShowConflict(false);
       showHint();
+      noteTyping();
     },
-    [edit, showHint],
+    [edit, showHint, noteTyping],
   );
 
   const onFontSizeChange = useCallback(
@@ -246,6 +255,25 @@ export default function NoteEditor(props: NoteEditorProps) {
     if (t && start.x <= 24 && t.clientX - start.x > 60 && Math.abs(t.clientY - start.y) < 50) back();
   };
 
+  // The dial's actions, each carried out here; the ones this page cannot do yet stay listed but unavailable.
+  const actions = pageActionHandlers({
+    shows: (overlay) => SHOWN_OVERLAYS.has(overlay),
+    openOverlay: (overlay) => setOverlay(overlay, true),
+    toggleOverlay: (overlay) => setOverlays((o) => withOverlay(o, overlay, !o[overlay])),
+    toggleTheme,
+    toggleSound: () => setSoundOn(!toggleSoundMute()),
+    onDelete: () => host.current.onDelete(),
+    onRestore: props.onRestore && (() => host.current.onRestore?.()),
+  });
+  // The dial's own close (a click outside, or after an action) brings the caret back, unless the action opened another overlay.
+  const closePuck = () => {
+    setOverlay("puck", false);
+    requestAnimationFrame(() => {
+      const open = overlaysRef.current;
+      if (!(Object.keys(open) as EditorOverlay[]).some((o) => o !== "puck" && open[o])) editor.current?.focusEnd();
+    });
+  };
+
   const dark = theme === "dark";
   const blank = !title.trim();
   const publishable =
@@ -266,6 +294,8 @@ export default function NoteEditor(props: NoteEditorProps) {
       data-open-overlays={openOverlays}
       data-puck-mode={overlays.puck ? (puck.hold ? "hold" : "click") : undefined}
       data-focus-mode={focusMode ? "on" : "off"}
+      data-typing={typing ? "on" : undefined}
+      data-scroll-percent={scrollPercent}
     >
       <div
         className="tdl-note-pane"
@@ -327,6 +357,7 @@ export default function NoteEditor(props: NoteEditorProps) {
                 focusMode={focusMode}
                 uploadImage={props.uploadImage}
                 rehostImageUrl={props.rehostImageUrl}
+                onTaskChecked={playClink}
               />
             </Suspense>
           </div>
@@ -368,6 +399,16 @@ export default function NoteEditor(props: NoteEditorProps) {
           </div>
         )}
       </div>
+      <ActionPuck
+        isOpen={overlays.puck}
+        onClose={closePuck}
+        onAction={(action) => dispatchPageAction(action, actions)}
+        restoreMode={!!props.onRestore}
+        soundOn={soundOn}
+        origin={puck.origin}
+        holdSession={puck.hold}
+        unavailable={unavailableActions(actions)}
+      />
       <IntroCard variant="editor" isOpen={!!props.showIntro} onDismiss={() => props.onDismissIntro?.()} />
     </div>
   );
