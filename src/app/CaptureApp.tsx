@@ -32,9 +32,9 @@ export default function CaptureApp() {
     [],
   );
 
-  const focusField = useCallback(() => {
-    requestAnimationFrame(() => field.current?.focus());
-  }, []);
+  // Focused at once, not on the next frame: a busy page may paint its first frame well after
+  // the panel shows, and keys typed before then would land on the page body and be lost.
+  const focusField = useCallback(() => field.current?.focus(), []);
 
   const submit = useCallback(async () => {
     setSaving(true);
@@ -50,17 +50,17 @@ export default function CaptureApp() {
     // Losing focus hides the panel and keeps the draft for the next time. The
     // shortcut's own key grab takes the focus away for a moment as the panel
     // shows, so a loss counts only when the focus has not come back shortly.
-    // A panel hidden by other means drops the pending hide, which would
-    // otherwise run late, right after the next show.
+    // The loss that comes with hiding often arrives after the page is already
+    // hidden; a hide scheduled then would run late, right after the next show.
+    // So a loss counts only on a visible page, and any change of visibility
+    // drops a pending hide.
     let pendingHide: ReturnType<typeof setTimeout> | undefined;
     const stop = hostWindow.onFocusChanged((focused) => {
       clearTimeout(pendingHide);
       if (focused) focusField();
-      else pendingHide = setTimeout(() => void hidePanel(), BLUR_GRACE_MS);
+      else if (!document.hidden) pendingHide = setTimeout(() => void hidePanel(), BLUR_GRACE_MS);
     });
-    const onVisibility = () => {
-      if (document.hidden) clearTimeout(pendingHide);
-    };
+    const onVisibility = () => clearTimeout(pendingHide);
     document.addEventListener("visibilitychange", onVisibility);
     return () => {
       clearTimeout(pendingHide);
