@@ -65,6 +65,10 @@ describe("the action puck", () => {
     await page.keyboard.press("Control+/");
     await puck().waitFor();
     await page.waitForFunction(() => performance.getEntriesByType("resource").some((e) => /ActionPuckScene/.test(e.name)));
+    if (process.env.E2E_SCREENSHOT_DIR) {
+      await page.waitForTimeout(800);
+      await page.screenshot({ path: `${process.env.E2E_SCREENSHOT_DIR}/note-page-puck.png` });
+    }
     await page.keyboard.press("Escape");
     await puck().waitFor({ state: "detached" });
   });
