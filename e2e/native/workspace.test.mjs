@@ -14,6 +14,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { installStandInApp, launchApp, runApp, sleep, waitFor } from './harness.mjs';
 import { hash, signInApp, startHandOffBrowser, startService } from './notesService.mjs';
+import { clickButton, closeIntro } from './pageControls.mjs';
 
 const run = promisify(execFile);
 const xdotool = async (...args) => (await run('xdotool', args)).stdout.trim();
@@ -26,36 +27,22 @@ const cardsWith = async (app, text) => (await cardTexts(app)).filter((t) => t.in
 const editorText = (app) =>
   app.execute(`const e = document.querySelector('.ProseMirror'); return e ? e.innerText : null;`);
 
-// Presses the button with this accessible name (label or text) with a real pointer click; with
-// `within`, the one inside the first element that selector finds.
-async function clickButton(app, name, within = 'body') {
-  const found = await app.execute(
-    `const [name, within] = arguments;
-     const button = [...(document.querySelector(within)?.querySelectorAll('button') ?? [])].find(
-       (b) => (b.getAttribute('aria-label') || b.innerText).trim() === name);
-     if (!button) return false;
-     document.querySelectorAll('[data-test-press]').forEach((b) => b.removeAttribute('data-test-press'));
-     button.setAttribute('data-test-press', '');
-     return true;`,
-    [name, within],
-  );
-  if (!found) return false;
-  await app.clickElement('[data-test-press]');
-  return true;
-}
-
-async function closeIntro(app, button) {
-  await waitFor(() => clickButton(app, button), { timeout: 20000, what: `the "${button}" intro` });
-  await waitFor(
-    () => app.execute(`return !document.querySelector('[class*="tdl-intro-layer"]');`),
-    { what: 'the intro to close' },
-  );
-}
-
 const waitForList = (app) =>
   waitFor(async () => (await cardTexts(app)).length > 0, { timeout: 30000, what: 'the note cards' });
 
+// The text of the editor once it can take keys: one editor layer (an opening note swaps layers,
+// and the leaving one keeps its text until its exit ends) whose text area is mounted and
+// editable. Null until then.
+const readyEditorText = (app) =>
+  app.execute(`const layers = document.querySelectorAll('.tdl-workspace-editor');
+    const editor = layers.length === 1 ? layers[0].querySelector('.ProseMirror') : null;
+    return editor && editor.isContentEditable && editor.isConnected ? editor.innerText : null;`);
+
+const waitForEditor = (app) =>
+  waitFor(async () => (await readyEditorText(app)) !== null, { what: 'the editor to take keys' });
+
 async function backToList(app) {
+  await waitForEditor(app);
   await app.typeInto('.ProseMirror', '\uE00C'); // Escape
   await waitFor(async () => (await hash(app)) === '#/home', { what: 'the list' });
   await waitFor(() => app.execute(`return !document.querySelector('.tdl-workspace-editor');`), {
@@ -115,9 +102,7 @@ describe('the workspace in the application', () => {
 
   test('a new note shows on the list, reaches the service encrypted and the notes folder as markdown', async () => {
     assert.ok(await clickButton(app, 'New note'));
-    await waitFor(() => app.execute(`return !!document.querySelector('.ProseMirror');`), {
-      what: 'the editor',
-    });
+    await waitForEditor(app);
     await closeIntro(app, 'Begin writing');
     await app.typeInto('.ProseMirror', 'Lanterns over the harbour');
     await sleep(800); // the page saves after a moment of quiet
@@ -176,7 +161,7 @@ describe('the workspace in the application', () => {
     for (let round = 0; round < 2; round++) {
       const second = await runApp(app.env, [path]);
       assert.equal(second.code, 0, second.stderr);
-      await waitFor(async () => (await editorText(app))?.includes('Written far from the app.'), {
+      await waitFor(async () => (await readyEditorText(app))?.includes('Written far from the app.'), {
         timeout: 20000,
         what: 'the opened file in the editor',
       });
@@ -192,7 +177,7 @@ describe('the workspace in the application', () => {
     await writeFile(path, paragraphs.join('\n\n'));
     const opened = await runApp(app.env, [path]);
     assert.equal(opened.code, 0, opened.stderr);
-    await waitFor(async () => (await editorText(app))?.includes('Paragraph 0 of a long walk'), {
+    await waitFor(async () => (await readyEditorText(app))?.includes('Paragraph 0 of a long walk'), {
       timeout: 20000,
       what: 'the long note in the editor',
     });
@@ -221,9 +206,7 @@ describe('the workspace in the application', () => {
 
   test('Edit › Copy then Edit › Paste puts the copied text into the editor', async () => {
     assert.ok(await clickButton(app, 'New note'));
-    await waitFor(() => app.execute(`return !!document.querySelector('.ProseMirror');`), {
-      what: 'the editor',
-    });
+    await waitForEditor(app);
     await app.typeInto('.ProseMirror', 'Tide tables');
     await waitFor(async () => (await editorText(app))?.includes('Tide tables'), { what: 'the text' });
     // Select the word "Tide" with the keyboard, copy it, then paste it at the end of the line.
@@ -319,7 +302,7 @@ describe('the workspace in the application', () => {
     const stamps = async () => (await service.notes()).map((row) => row.updatedAt).sort();
     const count = (await stamps()).length;
     assert.ok(await clickButton(app, 'New note'));
-    await waitFor(() => app.execute(`return !!document.querySelector('.ProseMirror');`), { what: 'the editor' });
+    await waitForEditor(app);
     await app.typeInto('.ProseMirror', 'Tide tables at dawn');
     const folder = join(app.dataDir, 'notes');
     const file = await waitFor(
