@@ -6,6 +6,7 @@ import { createSyncEngine, type VaultStore } from "./notesSync";
 import { createStampRegistry } from "./ownWrites";
 import { createMemoryNotesServer, type MemoryNotesServer } from "./testing/memoryNotesServer";
 import { memoryStorage } from "./testing/memoryStorage";
+import type { UnsavedEdit } from "../components/NoteEditor/unsavedEdits";
 import type { VaultNote } from "./vaultRecords";
 import { WELCOME_BODY } from "./welcomeNote";
 import { createWorkspaceLoader, type WorkspaceServices } from "./workspaceLoad";
@@ -42,6 +43,7 @@ function device(server: MemoryNotesServer, overrides: Partial<WorkspaceServices>
   const welcomed = new Set<string>();
   const cache = new Map<string, ApiNote[]>();
   const reported: string[] = [];
+  const kept = new Map<string, UnsavedEdit>();
   const services: WorkspaceServices = {
     engine,
     cache: { read: (s) => cache.get(s) ?? null, write: (s, rows) => cache.set(s, [...rows]), clear: (s) => cache.delete(s) },
@@ -53,11 +55,12 @@ function device(server: MemoryNotesServer, overrides: Partial<WorkspaceServices>
     reportError: (message) => reported.push(message),
     now: Date.now,
     desktop: false,
+    keptEdits: { ids: () => [...kept.keys()], editFor: (note) => kept.get(note.id) ?? null, forget: (id) => void kept.delete(id) },
     ...overrides,
   };
   const api = createNotesApi(() => "token", { fetchImpl: fetchImpl ?? server.fetch, fallback: false, storage });
   const clients = { scope: "user_1", baseApi: api, api, dek: null };
-  return { vault, engine, services, loader: createWorkspaceLoader(services), clients, reported, welcomed, cache };
+  return { vault, engine, services, loader: createWorkspaceLoader(services), clients, reported, welcomed, cache, kept };
 }
 
 async function load(d: ReturnType<typeof device>, isCurrent = () => true) {
@@ -146,6 +149,26 @@ describe("first load", () => {
     expect(seen[0]).toEqual(["note-1-active"]);
     expect(useStore.getState().trash.map((n) => n.id)).toEqual(["note-2-binned"]);
     expect((await d.vault.list("user_1")).map((r) => r.id).sort()).toEqual(["note-1-active", "note-2-binned"]);
+  });
+
+  it("saves the kept edits of this vault's notes through the page's save and keeps another account's", async () => {
+    const server = createMemoryNotesServer();
+    const d = device(server);
+    await d.clients.api.create({ id: "note-1-harbor", title: "Harbour log", content: "Harbour log" });
+    d.kept.set("note-1-harbor", { title: "", content: "Harbour log and tides", thumbnailUrl: null, editedFrom: "Harbour log" });
+    const elsewhere = { title: "", content: "Not mine", thumbnailUrl: null, editedFrom: "" };
+    d.kept.set("note-7-theirs", elsewhere);
+    const save = vi.fn(async () => {});
+
+    await d.loader.firstLoad(d.clients, "Ada", () => true, () => {}, save);
+    expect(save).toHaveBeenCalledTimes(1);
+    expect(save).toHaveBeenCalledWith(
+      expect.objectContaining({ id: "note-1-harbor", title: "Harbour log and tides", content: "Harbour log and tides", editedFrom: "Harbour log" }),
+    );
+    expect([...d.kept.entries()]).toEqual([["note-7-theirs", elsewhere]]);
+
+    await d.loader.firstLoad(d.clients, "Ada", () => true, () => {}, save);
+    expect(save).toHaveBeenCalledTimes(1);
   });
 
   it("a superseded run leaves the store alone", async () => {

@@ -3,12 +3,14 @@
 // new account, and the repaints the later triggers ask for. React-free, so
 // the order of these steps is tested without a DOM.
 
+import { forgetUnsavedEdit, keptEditIds, unsavedEditFor, type UnsavedEdit } from "../components/NoteEditor/unsavedEdits";
 import type { StoreNote } from "../store";
 import { useStore } from "../store";
 import { clearNotesCache, readRawNotesCache, writeRawNotesCache } from "./listCache";
-import { isLocalNoteId, type ApiNote } from "./note";
+import { isLocalNoteId, isoNow, type ApiNote } from "./note";
 import type { NotesApi } from "./notesApi";
 import { decryptRows } from "./noteEncryption";
+import { effectiveTitle } from "./noteTitle";
 import { notesSync, paintVaultIntoStore, type ListFunction, type SyncEngine } from "./notesSync";
 import { claimDeviceVault, DEVICE_VAULT_ID, ANON_VAULT_ID } from "./notesVault";
 import { promoteLocalNotesToVault } from "./openedFiles";
@@ -32,7 +34,16 @@ export interface WorkspaceServices {
   now(): number;
   /** Notes-folder work happens only in the desktop build. */
   desktop: boolean;
+  /** Edits a note page kept when it was unloaded before it could save them. */
+  keptEdits: {
+    ids(): string[];
+    editFor(note: StoreNote): UnsavedEdit | null;
+    forget(noteId: string): void;
+  };
 }
+
+/** The note page's save: `editedFrom` is the text the edit was typed over. */
+export type SaveEdit = (note: StoreNote & { editedFrom: string }) => Promise<unknown>;
 
 export const appWorkspaceServices = (desktop: boolean): WorkspaceServices => ({
   engine: notesSync,
@@ -45,6 +56,7 @@ export const appWorkspaceServices = (desktop: boolean): WorkspaceServices => ({
   reportError: appReportError,
   now: Date.now,
   desktop,
+  keptEdits: { ids: keptEditIds, editFor: unsavedEditFor, forget: forgetUnsavedEdit },
 });
 
 /** A real account's scope: neither the placeholder nor the device's own. */
@@ -146,6 +158,33 @@ export function createWorkspaceLoader(services: WorkspaceServices) {
   }
 
   /**
+   * Saves the edits a note page kept when it was unloaded, for the notes this
+   * scope's vault holds, through the page's own save, so the list shows them
+   * and the service gets them without the note being opened again. An edit
+   * for a note the vault does not hold stays: it may be another account's.
+   */
+  async function saveKeptEdits(scope: string, save: SaveEdit): Promise<void> {
+    const kept = services.keptEdits.ids();
+    if (kept.length === 0 || !isUserScope(scope)) return;
+    const held = new Set((await engine.deps.vault.list(scope)).filter((r) => !r.trashed).map((r) => r.id));
+    for (const id of kept) {
+      const note = store.getState().notes.find((n) => n.id === id);
+      if (!note || !held.has(id)) continue;
+      const edit = services.keptEdits.editFor(note);
+      services.keptEdits.forget(id);
+      if (!edit) continue;
+      await save({
+        ...note,
+        title: effectiveTitle(edit.title, edit.content),
+        content: edit.content,
+        thumbnailUrl: edit.thumbnailUrl,
+        updatedAt: isoNow(services.now()),
+        editedFrom: edit.editedFrom,
+      });
+    }
+  }
+
+  /**
    * The first load of a scope. `isCurrent` turns false once a newer run
    * started; a superseded run stops writing to the store.
    */
@@ -154,6 +193,7 @@ export function createWorkspaceLoader(services: WorkspaceServices) {
     author: string,
     isCurrent: () => boolean,
     setLoading: (loading: boolean) => void,
+    saveEdit?: SaveEdit,
   ): Promise<void> {
     const { scope, dek } = clients;
     try {
@@ -188,6 +228,7 @@ export function createWorkspaceLoader(services: WorkspaceServices) {
         const answer = await sync(clients);
         if (!isCurrent()) return;
         paint(answer);
+        if (saveEdit) await saveKeptEdits(scope, saveEdit);
         // The cycle answers the vault even when the service was out of reach;
         // an empty answer then says nothing about the account, so the welcome
         // note waits for a load that reached it.

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, expect, test } from "vitest";
-import { UNSAVED_EDITS_KEY, forgetUnsavedEdit, keepUnsavedEdit, unsavedEditFor } from "./unsavedEdits";
+import { UNSAVED_EDITS_KEY, forgetUnsavedEdit, keepUnsavedEdit, keptEditIds, unsavedEditFor } from "./unsavedEdits";
 
 const note = { id: "note-1-abcdef", title: "Harbour log", content: "Harbour log" };
 const edit = (content: string, title = "") => ({ title, content, thumbnailUrl: null, editedFrom: "Harbour log" });
@@ -23,9 +23,11 @@ test("edits are kept per note until forgotten, and unreadable storage offers not
   forgetUnsavedEdit(note.id);
   expect(unsavedEditFor(note)).toBeNull();
   expect(unsavedEditFor({ ...note, id: "note-2-ghijkl" })?.content).toBe("two");
+  expect(keptEditIds()).toEqual(["note-2-ghijkl"]);
 
   localStorage.setItem(UNSAVED_EDITS_KEY, "{not json");
   expect(unsavedEditFor(note)).toBeNull();
   localStorage.setItem(UNSAVED_EDITS_KEY, JSON.stringify({ [note.id]: { content: 3 } }));
   expect(unsavedEditFor(note)).toBeNull();
+  expect(keptEditIds()).toEqual([]);
 });

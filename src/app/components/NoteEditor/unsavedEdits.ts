@@ -1,7 +1,8 @@
 // Edits the page could not finish saving before it went away. When the page
 // is unloaded (a reload, a closed tab) the vault write of the last keystrokes
-// has no time to finish, so they are written here at once, synchronously,
-// and the note's page takes them back the next time it opens the note.
+// has no time to finish, so they are written here at once, synchronously.
+// The workspace saves them when it next loads; a note page opened before
+// that takes them back itself.
 
 import { effectiveTitle } from "../../lib/noteTitle";
 import { localStore } from "../../lib/webStorage";
@@ -65,7 +66,12 @@ export function unsavedEditFor(note: { id: string; title: string; content: strin
   return landed ? null : edit;
 }
 
-/** Forgets the kept edit of a note, once its page has taken it over. */
+/** The notes with a kept edit. */
+export function keptEditIds(): string[] {
+  return Object.keys(readJournal());
+}
+
+/** Forgets the kept edit of a note, once it has been taken over. */
 export function forgetUnsavedEdit(noteId: string): void {
   const journal = readJournal();
   if (!(noteId in journal)) return;

@@ -7,6 +7,7 @@ import { IS_DESKTOP } from "../../../config";
 import { currentWindowLabel, hostWindow, listenHostEvent } from "../../../desktop/shell";
 import { useAuth, useUser } from "../../auth/AuthProvider";
 import { useStore } from "../../store";
+import { createNoteActions } from "../../lib/noteActions";
 import { createKeysApi, createNotesApi } from "../../lib/notesApi";
 import { migratePlaintextNotes, withEncryption } from "../../lib/noteEncryption";
 import { subscribeSync } from "../../lib/notesSync";
@@ -52,6 +53,22 @@ export default function NotesApp() {
   const latest = useRef({ clients, unlocked: false, author });
   latest.current = { clients, unlocked: vault.status === "unlocked", author };
 
+  // The note page's save, for the edits a page kept when it was unloaded: the load saves them from the list.
+  const keptEditSaver = useMemo(
+    () =>
+      createNoteActions(() => ({
+        api: latest.current.clients.api,
+        navigate: () => {},
+        currentSlug: null,
+        activeNote: null,
+        fromTrash: false,
+        author: latest.current.author,
+        vaultUserId: latest.current.clients.scope,
+        livePath: () => window.location.pathname,
+      })),
+    [],
+  );
+
   // Every status the sync engine publishes goes into the store.
   useEffect(
     () =>
@@ -74,12 +91,12 @@ export default function NotesApp() {
   useEffect(() => {
     if (vault.status !== "unlocked") return;
     let current = true;
-    void loader.firstLoad(clients, latest.current.author, () => current, setLoading);
+    void loader.firstLoad(clients, latest.current.author, () => current, setLoading, keptEditSaver.handleSave);
     migratePlaintextNotes(clients.baseApi, clients.api).catch(() => undefined);
     return () => {
       current = false;
     };
-  }, [vault.status, clients, loader]);
+  }, [vault.status, clients, loader, keptEditSaver]);
 
   useEffect(() => {
     if (userId && vault.status === "unlocked") void loader.claimCaptures(clients);
