@@ -1,7 +1,8 @@
 // The reference row of the server benchmark: the service's listener with a handler that only
 // answers a constant, so the figures show what the routes and the store cost on top of it.
 //
-// usage: tindral-http-reference   (prints "listening on http://127.0.0.1:PORT", serves until killed)
+// usage: tindral-http-reference   (prints "listening on http://127.0.0.1:PORT", serves until
+// killed)
 #include <iostream>
 
 #include "http_server.h"

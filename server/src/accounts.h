@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "clock.h"
-#include "sign_in_throttle.h"
 #include "result.h"
+#include "sign_in_throttle.h"
 #include "store.h"
 #include "tokens.h"
 

@@ -75,9 +75,8 @@ AuthApi::AuthApi(Accounts& accounts) : accounts_(accounts) {}
 
 Reply AuthApi::signed_in(const User& user, const Client& client) {
   Reply reply = json_reply({{"user", user_json(user)}});
-  reply.headers.emplace_back(
-      "Set-Cookie",
-      cookie(accounts_.start_session(user), accounts_.session_ttl_ms() / 1000, client));
+  reply.headers.emplace_back("Set-Cookie", cookie(accounts_.start_session(user),
+                                                  accounts_.session_ttl_ms() / 1000, client));
   return reply;
 }
 

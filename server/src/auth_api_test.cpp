@@ -29,9 +29,8 @@ class AuthApiTest : public ::testing::Test {
 };
 
 TEST_F(AuthApiTest, SignUpSetsTheSessionCookieThatTokensAndSessionUse) {
-  const Reply reply =
-      api.sign_up(R"({"email":"ann@example.com","password":"correct horse","fullName":"Ann"})",
-                  client);
+  const Reply reply = api.sign_up(
+      R"({"email":"ann@example.com","password":"correct horse","fullName":"Ann"})", client);
   ASSERT_EQ(reply.status, 200) << reply.body.dump();
   EXPECT_EQ(reply.body["user"]["primaryEmail"], "ann@example.com");
   EXPECT_EQ(reply.body["user"]["fullName"], "Ann");
@@ -55,19 +54,16 @@ TEST_F(AuthApiTest, SignUpSetsTheSessionCookieThatTokensAndSessionUse) {
 
 TEST_F(AuthApiTest, CookiesAreSecureForClientsOverHttps) {
   const Client https{"192.0.2.1", true};
-  const Reply up =
-      api.sign_up(R"({"email":"ann@example.com","password":"correct horse"})", https);
+  const Reply up = api.sign_up(R"({"email":"ann@example.com","password":"correct horse"})", https);
   ASSERT_EQ(up.status, 200);
   EXPECT_TRUE(set_cookie(up).ends_with("; Secure")) << set_cookie(up);
-  const Reply in =
-      api.sign_in(R"({"email":"ann@example.com","password":"correct horse"})", https);
+  const Reply in = api.sign_in(R"({"email":"ann@example.com","password":"correct horse"})", https);
   EXPECT_TRUE(set_cookie(in).ends_with("; Secure"));
   EXPECT_TRUE(set_cookie(api.sign_out("", https)).ends_with("; Secure"));
 }
 
 TEST_F(AuthApiTest, TicketSignsInOnce) {
-  const Reply up =
-      api.sign_up(R"({"email":"ann@example.com","password":"correct horse"})", client);
+  const Reply up = api.sign_up(R"({"email":"ann@example.com","password":"correct horse"})", client);
   ASSERT_EQ(up.status, 200);
   const Reply ticket = api.desktop_ticket(Caller{up.body["user"]["id"]});
   const std::string body = json{{"ticket", ticket.body["ticket"]}}.dump();

@@ -37,8 +37,7 @@ HttpResponse error(int status, std::string_view message) { return json_error(sta
 
 // "bytes=FIRST-LAST", "bytes=FIRST-" or "bytes=-SUFFIX" against a file of `size` bytes, as
 // [first, last]; nullopt for anything else, several ranges included.
-std::optional<std::pair<uint64_t, uint64_t>> single_range(std::string_view header,
-                                                          uint64_t size) {
+std::optional<std::pair<uint64_t, uint64_t>> single_range(std::string_view header, uint64_t size) {
   constexpr std::string_view kUnit = "bytes=";
   if (!starts_with(header, kUnit) || size == 0) return std::nullopt;
   header.remove_prefix(kUnit.size());
@@ -123,11 +122,10 @@ class HttpApp::Router {
       if (!cors) return error(403, "origin not allowed");
       HttpResponse preflight;
       preflight.status = 204;
-      preflight.headers = {
-          {"Access-Control-Allow-Methods",
-           auth ? "GET, POST, OPTIONS" : "GET, POST, PUT, PATCH, DELETE, OPTIONS"},
-          {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
-          {"Access-Control-Max-Age", "600"}};
+      preflight.headers = {{"Access-Control-Allow-Methods",
+                            auth ? "GET, POST, OPTIONS" : "GET, POST, PUT, PATCH, DELETE, OPTIONS"},
+                           {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
+                           {"Access-Control-Max-Age", "600"}};
       return preflight;
     }
     // The auth host serves only the sign-in front-end. The API host serves it too, so the web
@@ -178,8 +176,7 @@ class HttpApp::Router {
                               req.header("Host"), settings_.allowed_origins);
       if (refusal) return error(refusal->status, refusal->message);
       return from_reply(handler(req, client_of(req.peer, req.header("X-Forwarded-For"),
-                                               req.header("X-Forwarded-Proto"),
-                                               settings_.proxy)));
+                                               req.header("X-Forwarded-Proto"), settings_.proxy)));
     };
   }
 
@@ -290,9 +287,9 @@ class HttpApp::Router {
     in.read(response.body.data(), static_cast<std::streamsize>(response.body.size()));
     if (!in) return error(500, "could not read the blob");
     response.status = 206;
-    response.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                                       std::to_string(last) + "/" +
-                                                       std::to_string(size));
+    response.headers.emplace_back(
+        "Content-Range",
+        "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
     return response;
   }
 

@@ -69,10 +69,9 @@ class Session : public std::enable_shared_from_this<Session> {
     // The path's own limit is set once the headers name the path.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(settings_.header_timeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code ec, size_t) {
-                              self->on_header(ec);
-                            });
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->on_header(ec); });
   }
 
   void on_header(beast::error_code ec) {
@@ -253,13 +252,11 @@ class Session : public std::enable_shared_from_this<Session> {
       return piece.size() < kStreamPiece ? !ec : flush();
     });
     if (flush()) {
-      ec = wait_for_write([&](auto handler) {
-        net::async_write(stream_, http::make_chunk_last(), handler);
-      });
+      ec = wait_for_write(
+          [&](auto handler) { net::async_write(stream_, http::make_chunk_last(), handler); });
     }
-    net::dispatch(stream_.get_executor(), [self = shared_from_this(), ec] {
-      self->after_answer(ec, !self->keep_alive_);
-    });
+    net::dispatch(stream_.get_executor(),
+                  [self = shared_from_this(), ec] { self->after_answer(ec, !self->keep_alive_); });
   }
 
   void close() {
@@ -320,20 +317,20 @@ class HttpServer::Impl {
 
  private:
   void accept() {
-    acceptor_.async_accept(net::make_strand(ioc_), [this](beast::error_code ec,
-                                                          tcp::socket socket) {
-      if (ec == net::error::operation_aborted) return;
-      if (ec) {
-        // Out of descriptors, most likely: wait a moment instead of spinning.
-        retry_timer_.expires_after(std::chrono::milliseconds(50));
-        return retry_timer_.async_wait([this](beast::error_code) { accept(); });
-      }
-      beast::error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      std::make_shared<Session>(std::move(socket), handler_, settings_, workers_, stopping_)
-          ->start();
-      accept();
-    });
+    acceptor_.async_accept(
+        net::make_strand(ioc_), [this](beast::error_code ec, tcp::socket socket) {
+          if (ec == net::error::operation_aborted) return;
+          if (ec) {
+            // Out of descriptors, most likely: wait a moment instead of spinning.
+            retry_timer_.expires_after(std::chrono::milliseconds(50));
+            return retry_timer_.async_wait([this](beast::error_code) { accept(); });
+          }
+          beast::error_code ignored;
+          socket.set_option(tcp::no_delay(true), ignored);
+          std::make_shared<Session>(std::move(socket), handler_, settings_, workers_, stopping_)
+              ->start();
+          accept();
+        });
   }
 
   HttpHandler handler_;

@@ -26,9 +26,9 @@ struct HttpServerSettings {
   // From the end of one answer (or the connection's start) to the end of the next request's
   // headers: covers idle keep-alive and headers sent slowly.
   std::chrono::milliseconds header_timeout{15'000};
-  std::chrono::milliseconds body_timeout{120'000};   // the whole body
-  std::chrono::milliseconds write_timeout{60'000};   // each piece of an answer
-  unsigned workers = 8;                              // threads that run handlers
+  std::chrono::milliseconds body_timeout{120'000};  // the whole body
+  std::chrono::milliseconds write_timeout{60'000};  // each piece of an answer
+  unsigned workers = 8;                             // threads that run handlers
 };
 
 using HttpHandler = std::function<HttpResponse(HttpRequest&)>;

@@ -60,8 +60,7 @@ std::optional<Environment> open_environment(const Command& cmd) {
   Environment env;
   try {
     env.store = std::make_unique<SqliteStore>(
-        (data / "tindral.db").string(),
-        StoreLimits{static_cast<int64_t>(cmd.serve.quota_bytes)});
+        (data / "tindral.db").string(), StoreLimits{static_cast<int64_t>(cmd.serve.quota_bytes)});
   } catch (const std::exception& e) {
     std::cerr << "tindral-server: " << e.what() << "\n";
     return std::nullopt;
@@ -115,8 +114,7 @@ int serve(Environment& env, const Command& cmd) {
   std::optional<HttpApp> app;
   HttpServerSettings server_settings;
   server_settings.body_limit = [&app](std::string_view path) { return app->body_limit(path); };
-  HttpServer server([&app](HttpRequest& request) { return app->handle(request); },
-                    server_settings);
+  HttpServer server([&app](HttpRequest& request) { return app->handle(request); }, server_settings);
   const auto port = server.bind(o.listen_host, o.listen_port);
   if (!port) {
     std::cerr << "tindral-server: cannot listen on " << o.listen_host << ":" << o.listen_port

@@ -12,16 +12,14 @@ std::string SignInThrottle::pair_key(std::string_view email, std::string_view ad
   return std::string(address) + "\n" + std::string(email);
 }
 
-int64_t SignInThrottle::wait_ms(std::string_view email, std::string_view address,
-                                int64_t now_ms) {
+int64_t SignInThrottle::wait_ms(std::string_view email, std::string_view address, int64_t now_ms) {
   if (!per_address_.allows(address, now_ms)) return settings_.window_ms;
   std::lock_guard lock(mutex_);
   const auto found = pairs_.find(pair_key(email, address));
   if (found == pairs_.end() || found->second.count < settings_.free_failures) return 0;
   const Failures& f = found->second;
   const size_t doublings = std::min<size_t>(f.count - settings_.free_failures, 30);
-  const int64_t wait =
-      std::min(settings_.longest_wait_ms, settings_.first_wait_ms << doublings);
+  const int64_t wait = std::min(settings_.longest_wait_ms, settings_.first_wait_ms << doublings);
   return std::max<int64_t>(0, f.last_ms + wait - now_ms);
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 }  // namespace
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db), stmt_(nullptr, Release{nullptr}) {
+Statement::Statement(sqlite3* db, std::string_view sql)
+    : db_(db), stmt_(nullptr, Release{nullptr}) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
       SQLITE_OK) {

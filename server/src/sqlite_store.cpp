@@ -126,8 +126,7 @@ void SqliteStore::purge_expired(int64_t now_ms) {
   db_.prepare("DELETE FROM tickets WHERE expires_ms <= ? OR used = 1").bind(1, now_ms).run();
 }
 
-void SqliteStore::each_note(std::string_view user_id,
-                            const std::function<bool(NoteRow&&)>& visit) {
+void SqliteStore::each_note(std::string_view user_id, const std::function<bool(NoteRow&&)>& visit) {
   // A connection of its own: in WAL mode its read transaction sees one snapshot while writes
   // go on through the shared one, however slowly the rows are taken.
   Database reader(path_);
@@ -184,16 +183,17 @@ Result<NoteRow, UpsertRefusal> SqliteStore::upsert_note(std::string_view user_id
   }
 
   auto write = db_.prepare(
-      found ? "UPDATE notes SET title = ?2, content = ?3, category = ?4, author = ?5, "
-              "created_at = ?6, updated_at = ?7, updated_ms = ?8, thumbnail_url = ?9, "
-              "published_slug = ?10, published_updated_at = ?11, published_collection = ?12, "
-              "published_metadata = ?13, is_published = ?14, trashed = ?15, size_bytes = ?17 "
-              "WHERE user_id = ?16 AND id = ?1"
-            : "INSERT INTO notes (id, title, content, category, author, created_at, updated_at, "
-              "updated_ms, thumbnail_url, published_slug, published_updated_at, "
-              "published_collection, published_metadata, is_published, trashed, user_id, "
-              "size_bytes) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
+      found
+          ? "UPDATE notes SET title = ?2, content = ?3, category = ?4, author = ?5, "
+            "created_at = ?6, updated_at = ?7, updated_ms = ?8, thumbnail_url = ?9, "
+            "published_slug = ?10, published_updated_at = ?11, published_collection = ?12, "
+            "published_metadata = ?13, is_published = ?14, trashed = ?15, size_bytes = ?17 "
+            "WHERE user_id = ?16 AND id = ?1"
+          : "INSERT INTO notes (id, title, content, category, author, created_at, updated_at, "
+            "updated_ms, thumbnail_url, published_slug, published_updated_at, "
+            "published_collection, published_metadata, is_published, trashed, user_id, "
+            "size_bytes) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
   write.bind(1, row.id)
       .bind(2, row.title)
       .bind(3, row.content)

@@ -28,8 +28,7 @@ class SqliteStore final : public Store {
   std::optional<std::string> redeem_ticket(std::string_view digest, int64_t now_ms) override;
   void purge_expired(int64_t now_ms) override;
 
-  void each_note(std::string_view user_id,
-                 const std::function<bool(NoteRow&&)>& visit) override;
+  void each_note(std::string_view user_id, const std::function<bool(NoteRow&&)>& visit) override;
   Result<NoteRow, UpsertRefusal> upsert_note(std::string_view user_id, std::string_view id,
                                              const NotePatch& patch, const NoteDefaults& defaults,
                                              int64_t now_ms,

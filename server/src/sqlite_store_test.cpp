@@ -211,7 +211,8 @@ TEST(SqliteStoreMigrationTest, ADatabaseOfTheFirstLayoutKeepsEveryNoteAndGetsPer
   // Each row's size for the quota is counted as writes count it.
   {
     Database db(dir.file("old.db"));
-    auto sizes = db.prepare("SELECT id, size_bytes FROM notes WHERE user_id = 'user_a' ORDER BY id");
+    auto sizes =
+        db.prepare("SELECT id, size_bytes FROM notes WHERE user_id = 'user_a' ORDER BY id");
     for (const NoteRow& row : {ann[1], ann[0]}) {
       ASSERT_TRUE(sizes.step());
       EXPECT_EQ(sizes.text(0), row.id);
@@ -222,8 +223,10 @@ TEST(SqliteStoreMigrationTest, ADatabaseOfTheFirstLayoutKeepsEveryNoteAndGetsPer
   // The id another user already had is now free for this one, and stamps keep increasing.
   NotePatch patch;
   patch.title = "bob's streaks";
-  ASSERT_TRUE(store.upsert_note("user_b", "note-tdl-streaks-v1", patch, {"", "u", "b"}, 0, {}).ok());
-  const auto moved = store.upsert_note("user_a", "note-tdl-streaks-v1", patch, {"", "u", "a"}, 0, {});
+  ASSERT_TRUE(
+      store.upsert_note("user_b", "note-tdl-streaks-v1", patch, {"", "u", "b"}, 0, {}).ok());
+  const auto moved =
+      store.upsert_note("user_a", "note-tdl-streaks-v1", patch, {"", "u", "a"}, 0, {});
   ASSERT_TRUE(moved.ok());
   EXPECT_EQ(moved->updatedAt, "2026-01-01T00:00:00.006Z");
   EXPECT_EQ(moved->content, R"({"days":3})");

@@ -19,7 +19,7 @@ std::optional<std::string> file_under(const std::string& root, std::string_view 
   }
   fs::path relative;
   for (const auto& part : fs::path(*decoded)) {
-    if (part == ".." ) return std::nullopt;
+    if (part == "..") return std::nullopt;
     if (part.empty() || part == "." || part == "/") continue;
     relative /= part;
   }

@@ -82,8 +82,7 @@ class Store {
   // Hands every row of the user, trashed ones included, newest first, to `visit` one at a
   // time, from one consistent view of the notes, without blocking writers; stops when `visit`
   // answers false.
-  virtual void each_note(std::string_view user_id,
-                         const std::function<bool(NoteRow&&)>& visit) = 0;
+  virtual void each_note(std::string_view user_id, const std::function<bool(NoteRow&&)>& visit) = 0;
   // Creates the row when the id is new, else applies the patch to the user's row. The row's
   // `updatedAt` becomes `now_ms`, or one millisecond after its previous stamp when that is
   // not earlier, so every write gets a later stamp than the one before. With a `base`, the
