@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libayatana-appindicator3-dev libkeybinder-3.0-dev
   libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev
   libsodium-dev libcpp-httplib-dev libboost-dev libssl-dev googletest libgtest-dev libgmock-dev wrk
-  minisign xvfb xauth dbus-x11 dbus-user-session xdotool x11-apps imagemagick
+  clang-format minisign xvfb xauth dbus-x11 dbus-user-session xdotool x11-apps imagemagick
   chromium fonts-noto-color-emoji curl ca-certificates desktop-file-utils shared-mime-info libglib2.0-bin python3 util-linux procps
 )
 
