@@ -14,6 +14,8 @@ import { setFocusMode } from "../../lib/editor/focusMode";
 import { writeMarkdown } from "../../lib/editor/markdownDialect";
 import type { RehostImageUrl, UploadImage } from "../../lib/editor/pasteMedia";
 import { getPlainText } from "../../lib/editor/plainText";
+import { buildHeadings, type Heading } from "../../lib/editor/headingIndex";
+import { createSearchHighlight, setSearch } from "../../lib/editor/searchHighlight";
 import { CaretOverlay } from "./CaretOverlay";
 import { mountedViewDom } from "./mountedView";
 import { useTypewriterScroll } from "./useTypewriterScroll";
@@ -27,6 +29,8 @@ export interface FocusEditorHandle {
   applySuggestion(start: number, end: number, replacement: string): void;
   getJSON(): JSONContent | null;
   focusAt(pos: number): void;
+  /** Highlights `query` with match `index` active and shows that match; answers the number of matches. */
+  search(query: string, index: number): number;
 }
 
 export interface FocusEditorProps {
@@ -48,12 +52,17 @@ export interface FocusEditorProps {
   onTaskChecked?: () => void;
   /** A paste inserted content over this range (the page asks where it came from). */
   onPasted?: (range: { from: number; to: number }) => void;
+  /** The note's headings, on creation and shortly after each change. */
+  onHeadingsChange?: (headings: Heading[]) => void;
   ref?: Ref<FocusEditorHandle>;
 }
 
 const CARET_RESTORE_DELAY_MS = 100;
 
 const CARET_WRITE_PAUSE_MS = 300;
+
+/** Typing is never held up by the heading list: it is made again once changes pause. */
+const HEADINGS_PAUSE_MS = 250;
 
 /** Stores the caret once the caret rests, and what is pending when the editor goes. */
 function deferredCaretWrite() {
@@ -146,6 +155,33 @@ function FocusEditor(props: FocusEditorProps) {
   );
 
   useEffect(() => {
+    const plugin = createSearchHighlight();
+    editor.registerPlugin(plugin);
+    return () => {
+      if (!editor.isDestroyed) editor.unregisterPlugin(plugin.spec.key!);
+    };
+  }, [editor]);
+
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const report = () => {
+      clearTimeout(timer);
+      timer = undefined;
+      if (!editor.isDestroyed) host.current.onHeadingsChange?.(buildHeadings(editor.state.doc));
+    };
+    const later = () => {
+      clearTimeout(timer);
+      timer = setTimeout(report, HEADINGS_PAUSE_MS);
+    };
+    report();
+    editor.on("update", later);
+    return () => {
+      clearTimeout(timer);
+      editor.off("update", later);
+    };
+  }, [editor]);
+
+  useEffect(() => {
     editor.view.dispatch(setFocusMode(editor.state.tr, focusMode));
   }, [editor, focusMode]);
 
@@ -183,6 +219,7 @@ function FocusEditor(props: FocusEditorProps) {
       applySuggestion: (start, end, replacement) => applySuggestion(editor, start, end, replacement),
       getJSON: () => (editor.isDestroyed ? null : editor.getJSON()),
       focusAt: (pos) => focusAt(editor, pos),
+      search: (query, index) => (editor.isDestroyed ? 0 : setSearch(editor.view, query, index)),
     }),
     [editor],
   );
