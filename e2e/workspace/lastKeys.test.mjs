@@ -133,4 +133,27 @@ describe("the note page's last keystrokes", () => {
     assert.match(hint, /ESC\s*back/);
     await backToList();
   });
+
+  test("keys typed just before the tab goes to the list reach the card and the service without the note being opened", async () => {
+    await newNote();
+    await page.locator(".ProseMirror").click();
+    await page.keyboard.type("Lighthouse notes");
+    await page.waitForTimeout(800); // the first words are saved after their pause
+    await page.keyboard.type(" and the keepers lamp");
+    await page.waitForTimeout(150);
+    await page.goto(`${service.origin}/home`);
+
+    await page.locator(".tdl-card-title", { hasText: "Lighthouse notes and the keepers lamp" }).waitFor({ timeout: 20000 });
+    assert.equal(await page.locator(".tdl-workspace-editor").count(), 0, "the note was not opened");
+
+    const phone = await openDevice(service);
+    try {
+      const other = await phone.page();
+      await signIn(other, service, ADA);
+      await dismissIntro(other, "Start with the list");
+      await other.locator(".tdl-card-title", { hasText: "Lighthouse notes and the keepers lamp" }).waitFor({ timeout: 20000 });
+    } finally {
+      await phone.close();
+    }
+  });
 });
