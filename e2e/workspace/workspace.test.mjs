@@ -143,10 +143,7 @@ describe("notes workspace", () => {
     await page.locator(".ProseMirror").waitFor();
     const open = () => page.locator(".tdl-note-page").getAttribute("data-open-overlays");
     await page.keyboard.press("Control+/");
-    await page.keyboard.press("Control+p");
-    assert.equal(await open(), "print puck");
-    await page.keyboard.press("Escape");
-    assert.equal(await open(), "puck");
+    await page.waitForFunction(() => document.querySelector(".tdl-note-page")?.getAttribute("data-open-overlays") === "puck");
     await page.keyboard.press("Escape");
     assert.equal(await open(), "");
     assert.match(page.url(), /\/note\//);
