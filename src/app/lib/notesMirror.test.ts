@@ -231,11 +231,14 @@ describe("reading edits back", () => {
     expect(mirror.removedFiles()).toEqual([]);
   });
 
-  it("a pass racing the user's removal of an unchanged note's file leaves it removed for the next check to bin", async () => {
+  it.each([
+    ["a full pass", (n: VaultNote) => mirror.mirrorVaultToFolder([n])],
+    ["a single note's write (a conflict decided, say)", (n: VaultNote) => mirror.mirrorNoteToFolder({ ...n, dirty: true })],
+  ])("%s racing the user's removal of an unchanged note's file leaves it removed for the next check to bin", async (_what, write) => {
     const n = note("n1", "Essay", "v1");
     await mirror.mirrorVaultToFolder([n]);
     rmSync(join(folder, "Essay.md"));
-    await mirror.mirrorVaultToFolder([n]);
+    await write(n);
     expect(names()).toEqual([]);
     expect(index()).toEqual({ n1: "Essay.md" });
     expect(await mirror.applyFolderEditsToVault("u", [n])).toMatchObject([{ trashed: true }]);

@@ -640,13 +640,22 @@ export function createNotesMirror({ source, folder, now = Date.now, bases: baseS
     }
     if (isEditorCopy(note.conflictServer)) return; // the file waits for the user's decision
 
+    const body = mirrorBody(note);
+    const kept = read[note.id];
+    if (kept && !view.has(kept.file) && (await stillTheWrittenText(view.path(kept.file), kept, body))) {
+      // The user removed the file since the last folder check, and the note
+      // holds what it held (a save that changed nothing else of its text, a
+      // conflict decided for it): it stays removed, and the next check moves
+      // the note to the trash.
+      return;
+    }
+
     const current = known.get(note.id) ?? null;
     // A name the index keeps for another note stays that note's while its file
     // is missing: given to this note, the other note's check would read this
     // text as an edit of its own.
     const othersNames = Object.entries(index).filter(([id]) => id !== note.id).map(([, n]) => n);
     const reservedLower = new Set([...view.names, ...othersNames].filter((n) => n !== current).map(lower));
-    const body = mirrorBody(note);
     const stem = safeNotesFilename(note.title || "Untitled");
     const ownClaimed = new Set([...claimedLower].filter((n) => n !== lower(current ?? "")));
     let name = current ?? (await findOrphan(view, stem, body, ownClaimed, new Set()));
