@@ -164,6 +164,14 @@ export async function runSyncFuzz({
   // note is never left without its file while it stays, and one whose text
   // nothing changed since goes to the trash.
   const removedFiles = new Map<SimDevice, Map<string, string | null>>(devices.map((d) => [d, new Map()]));
+  // A cycle that moved the note to the trash has done what the removal asked;
+  // a later restore on any device is a user's decision that brings the note
+  // and its file back, which the next check must not count against it.
+  for (const d of devices) {
+    d.engine.subscribeFolderRemovals(({ trashed }) => {
+      for (const note of trashed) removedFiles.get(d)!.delete(note.id);
+    });
+  }
   async function noteRemovedFile(d: SimDevice, id: string, file: string): Promise<void> {
     const record = await d.vault.get(scope, id);
     const text = textOf(d, file);
