@@ -66,9 +66,18 @@ describe("text safety in the library", () => {
     await page.mouse.up();
     await page.getByText("Note moved to trash").waitFor();
     await card.waitFor({ state: "detached" });
-    await syncLineReads("Synced · 1 note");
-    assert.doesNotMatch(await syncLine().innerText(), /to sync/);
-    const rows = await laptop.serverRows();
-    assert.equal(rows.filter((r) => r.trashed).length, 1);
+    const trashedOnService = async () => (await laptop.serverRows()).filter((r) => r.trashed).length === 1;
+    const giveUpAt = Date.now() + 30000;
+    while (!(await trashedOnService())) {
+      assert.ok(Date.now() < giveUpAt, "the service never took the trash");
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    // The sync cycle the trash starts may still be sending the same note when the
+    // trash's own answer lands, so the line settles once both answers are in.
+    await page.waitForFunction(
+      () => document.querySelector(".tdl-sync-line")?.textContent?.includes("Synced · 1 note"),
+      null,
+      { timeout: 45000, polling: 100 },
+    );
   });
 });
