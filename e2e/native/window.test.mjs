@@ -25,7 +25,12 @@ describe('main window', () => {
                        && document.styleSheets.length > 0;`),
       { what: 'the interface to replace the splash in #root' },
     );
-    assert.deepEqual(await app.execute('return window.__TINDRAL_HOST__'), { label: 'main' });
+    assert.deepEqual(
+      await app.execute(
+        'const host = window.__TINDRAL_HOST__; return { label: host.label, leave: typeof host.leave };',
+      ),
+      { label: 'main', leave: 'function' },
+    );
   });
 
   test('a client-side route path answers the start page with the content policy', async () => {
