@@ -4,7 +4,7 @@
 // show leave no hidden state behind.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { dismissIntro, openDevice, signIn, startWorkspaceService } from "./session.mjs";
+import { dismissIntro, openDevice, signedInVaultRecords, signIn, startWorkspaceService } from "./session.mjs";
 
 const ADA = { email: "ada@example.com", password: "correct horse battery", name: "Ada Lovelace" };
 
@@ -40,25 +40,8 @@ describe("the note page's last keystrokes", () => {
   }
 
   /** The vault records of the signed-in user whose body holds `text`. */
-  const vaultBodiesWith = (text) =>
-    page.evaluate(
-      (text) =>
-        new Promise((resolve, reject) => {
-          const scope = localStorage.getItem("tdl:vault-user-id");
-          const open = indexedDB.open("tindral-notes-vault");
-          open.onerror = () => reject(open.error);
-          open.onsuccess = () => {
-            const db = open.result;
-            const all = db.transaction("notes").objectStore("notes").getAll();
-            all.onsuccess = () => {
-              db.close();
-              resolve(all.result.filter((r) => r.userId === scope && r.content.includes(text)).map((r) => r.content));
-            };
-            all.onerror = () => reject(all.error);
-          };
-        }),
-      text,
-    );
+  const vaultBodiesWith = async (text) =>
+    (await signedInVaultRecords(page)).filter((r) => r.content.includes(text)).map((r) => r.content);
 
   test("a reload 150 ms after the last key keeps it: on the page, in the vault, and on the service for another device", async () => {
     await newNote();

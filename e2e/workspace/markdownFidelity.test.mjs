@@ -3,7 +3,7 @@
 // character, it is stored with that character and every other byte as it was.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { cards, dismissIntro, openDevice, signIn, startWorkspaceService } from "./session.mjs";
+import { cards, dismissIntro, openDevice, signedInVaultRecords, signIn, startWorkspaceService } from "./session.mjs";
 
 const LIN = { email: "lin@example.com", password: "correct horse battery", name: "Lin Chen" };
 
@@ -56,25 +56,7 @@ describe("a note written in another editor", () => {
   });
 
   /** The body of the note `id` in the signed-in user's vault. */
-  const vaultBody = (id) =>
-    page.evaluate(
-      (id) =>
-        new Promise((resolve, reject) => {
-          const scope = localStorage.getItem("tdl:vault-user-id");
-          const open = indexedDB.open("tindral-notes-vault");
-          open.onerror = () => reject(open.error);
-          open.onsuccess = () => {
-            const db = open.result;
-            const read = db.transaction("notes").objectStore("notes").get(`${scope}\u0000${id}`);
-            read.onsuccess = () => {
-              db.close();
-              resolve(read.result?.content);
-            };
-            read.onerror = () => reject(read.error);
-          };
-        }),
-      id,
-    );
+  const vaultBody = async (id) => (await signedInVaultRecords(page)).find((r) => r.id === id)?.content;
 
   test("keeps every byte it was stored with but the one character typed", async () => {
     await signIn(page, service, LIN);

@@ -90,3 +90,24 @@ export async function putVaultNotes(page, notes) {
 
 export const cards = (page) => page.locator("[data-note-card]");
 export const cardTitles = (page) => page.locator("[data-note-card] .tdl-card-title").allInnerTexts();
+
+/** Every vault record of the user signed in on `page`, read from the page's own IndexedDB. */
+export function signedInVaultRecords(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const scope = localStorage.getItem("tdl:vault-user-id");
+        const open = indexedDB.open("tindral-notes-vault");
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const all = db.transaction("notes").objectStore("notes").getAll();
+          all.onsuccess = () => {
+            db.close();
+            resolve(all.result.filter((r) => r.userId === scope));
+          };
+          all.onerror = () => reject(all.error);
+        };
+      }),
+  );
+}
